@@ -1,0 +1,6 @@
+// Placeholder until the --set-default command lands.
+#include "ui/commands.h"
+
+namespace vantrelo {
+int SetDefaultCommand(const TArguments&) { return kExitWriteFailed; }
+}  // namespace vantrelo

@@ -1,0 +1,15 @@
+// The two output channels of the commands.
+#pragma once
+
+#include <string>
+
+namespace vantrelo {
+
+// Writes Text and CR LF, as UTF-8 bytes, to the console if there is one. The console is looked
+// up once per process (standard output, else the parent's console) and never closed.
+void ConsoleWriteLine(const std::string& text);
+
+// A modal error box with no owner window.
+void ShowErrorBox(const std::string& title, const std::string& text);
+
+}  // namespace vantrelo

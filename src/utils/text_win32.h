@@ -1,0 +1,20 @@
+// UTF-8 <-> wide strings at the Windows calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "utils/text.h"
+
+namespace vantrelo {
+
+inline std::wstring Wide(std::string_view s) {
+  std::u16string u = Utf8ToUtf16(s);
+  return std::wstring(u.begin(), u.end());
+}
+
+inline std::string Narrow(std::wstring_view s) {
+  return Utf16ToUtf8(std::u16string(s.begin(), s.end()));
+}
+
+}  // namespace vantrelo
