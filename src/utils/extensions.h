@@ -16,4 +16,9 @@ std::string NormalizeExtension(std::string_view ext);
 // quoted with its quotes doubled.
 std::string NormalizeExtensionList(std::string_view list);
 
+// The extensions of NormalizeExtensionList(list), in order, unquoted.
+std::vector<std::string> NormalizedExtensions(std::string_view list);
+// Joins extensions by "," with the quoting of a normalised list.
+std::string JoinExtensionList(const std::vector<std::string>& extensions);
+
 }  // namespace vantrelo
