@@ -160,10 +160,13 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
     DeleteFileW(backup.c_str());
     return true;
   }
-  if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-    // The old file was moved to the backup name: put it back. Should that fail too, the backup
-    // is left in place, since it now holds the only copy of the old settings.
-    MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  if (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // The old file went to the backup name: put it back. Should that fail, the backup stays,
+    // as it then holds the only copy of the old settings.
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+      MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    else
+      DeleteFileW(backup.c_str());
   }
   return false;
 }

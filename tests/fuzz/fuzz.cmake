@@ -25,3 +25,7 @@ add_fuzz_target(ini_file 30
   SOURCES ${CMAKE_SOURCE_DIR}/src/utils/ini_file.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
 add_fuzz_target(extension_list 10
   SOURCES ${CMAKE_SOURCE_DIR}/src/utils/extensions.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/options_fuzz.cpp)
+  add_fuzz_target(options 10
+    SOURCES ${CMAKE_SOURCE_DIR}/src/utils/options.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
+endif()
