@@ -138,7 +138,7 @@ class DriverError(AssertionError):
 def _driver_args(command, options):
     args = [command]
     for key, value in options.items():
-        key = "--" + key.replace("_", "-")
+        key = "--" + ("class" if key == "cls" else key.replace("_", "-"))
         if value is True:
             args.append(key)
         elif value is not None and value is not False:
@@ -148,7 +148,7 @@ def _driver_args(command, options):
 
 def driver(command, check=True, **options):
     """Runs one uidriver command; returns its JSON lines as dicts. Options become --key value
-    (underscores turn into dashes; True makes a flag). With `check`, a failure raises DriverError."""
+    (underscores turn into dashes, cls into class; True makes a flag). With `check`, a failure raises DriverError."""
     wait_ms = int(options.get("timeout", 5000)) + int(options.get("duration", 0))
     r = run(tool("uidriver.exe"), _driver_args(command, options), timeout=wait_ms / 1000 + 20, display=True)
     lines = [json.loads(line) for line in r.stdout.decode().splitlines() if line.strip()]

@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Runs end-to-end tests on the rig:  python3 tests/e2e/run.py test_startup [test_rig.RigTest ...]
+"""Runs end-to-end tests on the rig (scripts/rig up first):
+
+    python3 tests/e2e/run.py                      all of them
+    python3 tests/e2e/run.py test_startup         one file
+    python3 tests/e2e/run.py test_rig.Jobs.test_raw_jobs_arrive_byte_for_byte_one_file_each
 
 Exits 77 (reported as skipped by ctest) when the rig is not up, unless VANTRELO_RIG_REQUIRED=1
 (set by scripts/test), where that is a failure.
@@ -20,10 +24,12 @@ def main(names):
     except harness.RigNotUp as e:
         print("rig not up: %s" % e, file=sys.stderr)
         return 1 if os.environ.get("VANTRELO_RIG_REQUIRED") == "1" else SKIP
-    suite = unittest.defaultTestLoader.loadTestsFromNames(names)
+    loader = unittest.defaultTestLoader
+    here = os.path.dirname(os.path.abspath(__file__))
+    suite = loader.loadTestsFromNames(names) if names else loader.discover(here, top_level_dir=here)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:] or ["test_startup"]))
+    sys.exit(main(sys.argv[1:]))
