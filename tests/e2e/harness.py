@@ -9,9 +9,11 @@ while no other process has it loaded, and makes the CUPS default queue the Windo
 without one, the first queue). So printers are changed only while no vantrelo.exe runs, and
 every change is followed by a probe process that brings Wine's list up to date and checks it.
 """
+import atexit
 import json
 import os
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -146,14 +148,58 @@ def _driver_args(command, options):
     return args
 
 
+class _DriverSession:
+    """One long-lived `uidriver serve` process: a Wine process start per command would cost a
+    third of a second."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["wine", tool("uidriver.exe"), "serve"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=wine_env(True))
+        self.buf = b""
+
+    def call(self, words, timeout):
+        self.proc.stdin.write(("\x1f".join(words) + "\n").encode())
+        self.proc.stdin.flush()
+        lines, end = [], time.monotonic() + timeout
+        while True:
+            while b"\n" not in self.buf:
+                left = end - time.monotonic()
+                if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
+                    self.close()
+                    raise AssertionError("uidriver %s gave no answer within %s s" % (words, timeout))
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    self.close()
+                    raise AssertionError("uidriver ended during %s" % words)
+                self.buf += chunk
+            line, self.buf = self.buf.split(b"\n", 1)
+            if line.strip():
+                obj = json.loads(line)
+                if list(obj) == ["done"]:
+                    return lines, obj["done"]
+                lines.append(obj)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+_session = None
+
+
 def driver(command, check=True, **options):
     """Runs one uidriver command; returns its JSON lines as dicts. Options become --key value
-    (underscores turn into dashes, cls into class; True makes a flag). With `check`, a failure raises DriverError."""
+    (underscores turn into dashes, cls into class; True makes a flag). With `check`, a failure
+    raises DriverError."""
+    global _session
     wait_ms = int(options.get("timeout", 5000)) + int(options.get("duration", 0))
-    r = run(tool("uidriver.exe"), _driver_args(command, options), timeout=wait_ms / 1000 + 20, display=True)
-    lines = [json.loads(line) for line in r.stdout.decode().splitlines() if line.strip()]
-    if check and r.returncode != 0:
-        raise DriverError(command, lines, r.returncode)
+    if _session is None or _session.proc.poll() is not None:
+        _session = _DriverSession()
+        atexit.register(_session.close)
+    lines, rc = _session.call(_driver_args(command, options), wait_ms / 1000 + 20)
+    if check and rc != 0:
+        raise DriverError(command, lines, rc)
     return lines
 
 

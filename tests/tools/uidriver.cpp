@@ -33,7 +33,11 @@
 //                                Left, Right, or a single character
 //   capture --out PATH [--client] save the window (or its client area) as a 24-bit BMP
 //
+//   serve                        run commands read from standard input (see Serve below)
+//
 // Exit code: 0 done, 1 not found / timed out / refused (an "error" line says why), 2 bad usage.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -52,9 +56,10 @@ namespace {
 
 class Args {
  public:
-  Args(int argc, wchar_t** argv) {
-    for (int i = 2; i < argc; ++i) {
-      std::wstring a = argv[i];
+  // `args` are the options after the command name.
+  explicit Args(const std::vector<std::wstring>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+      std::wstring a = args[i];
       if (a.rfind(L"--", 0) != 0) {
         bad_ = L"unexpected argument " + a;
         return;
@@ -62,8 +67,8 @@ class Args {
       a = a.substr(2);
       if (kFlags.count(a))
         values_[a] = L"";
-      else if (i + 1 < argc)
-        values_[a] = argv[++i];
+      else if (i + 1 < args.size())
+        values_[a] = args[++i];
       else
         bad_ = L"missing value for --" + a;
     }
@@ -85,6 +90,14 @@ class Args {
   std::map<std::wstring, std::wstring> values_;
   std::wstring bad_;
 };
+
+std::wstring Wide(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
 
 int Fail(const std::string& what, JsonLine line = JsonLine()) {
   line.Add("error", what).Print();
@@ -636,17 +649,53 @@ const std::map<std::wstring, std::function<int(const Args&)>>& Commands() {
   return table;
 }
 
+// Runs one command line (command name first); 2 for bad usage.
+int RunCommand(const std::vector<std::wstring>& words) {
+  if (words.empty() || !Commands().count(words[0])) {
+    JsonLine().Add("error", "unknown command").Print();
+    return 2;
+  }
+  Args args(std::vector<std::wstring>(words.begin() + 1, words.end()));
+  if (!args.Bad().empty()) {
+    JsonLine().Add("error", args.Bad()).Print();
+    return 2;
+  }
+  return Commands().at(words[0])(args);
+}
+
+// serve: runs commands read from standard input, one per line, its words separated by the
+// character 0x1F (UTF-8), and ends each command's output with {"done":<exit code>}. Saves a
+// process start per command.
+int Serve() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  std::string line;
+  for (int c; (c = std::getchar()) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::wstring> words;
+    size_t start = 0;
+    for (size_t sep; (sep = line.find('\x1f', start)) != std::string::npos; start = sep + 1)
+      words.push_back(Wide(line.substr(start, sep - start)));
+    words.push_back(Wide(line.substr(start)));
+    line.clear();
+    int rc = RunCommand(words);
+    JsonLine().Add("done", rc).Print();
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 2 || !Commands().count(argv[1])) {
-    std::fputs("usage: uidriver <command> [--option value]... (see the head of uidriver.cpp)\n", stderr);
+  std::vector<std::wstring> words(argv + 1, argv + argc);
+  if (words.size() == 1 && words[0] == L"serve") return Serve();
+  if (words.empty() || !Commands().count(words[0])) {
+    std::fputs("usage: uidriver <command> [--option value]... | uidriver serve (see the head of uidriver.cpp)\n",
+               stderr);
     return 2;
   }
-  Args args(argc, argv);
-  if (!args.Bad().empty()) {
-    std::fprintf(stderr, "uidriver: %ls\n", args.Bad().c_str());
-    return 2;
-  }
-  return Commands().at(argv[1])(args);
+  return RunCommand(words);
 }
