@@ -40,6 +40,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -368,14 +369,13 @@ int CmdClick(const Args& a) {
 bool ComboItems(HWND c, std::vector<std::wstring>& items, long long& sel) {
   DWORD_PTR count = 0, cur = 0;
   if (!SendMessageTimeoutW(c, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count)) return false;
-  for (DWORD_PTR i = 0; i < count && static_cast<LONG_PTR>(count) >= 0; ++i) {
-    DWORD_PTR len = 0;
+  const LONG_PTR n = static_cast<LONG_PTR>(count);  // CB_ERR (-1) reads as no items
+  for (LONG_PTR i = 0; i < n; ++i) {
+    DWORD_PTR len = 0, got = 0;
     SendMessageTimeoutW(c, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 2000, &len);
-    std::wstring text(static_cast<LONG_PTR>(len) > 0 ? len : 0, L'\0');
-    std::vector<wchar_t> buf(text.size() + 1);
-    DWORD_PTR got = 0;
+    std::vector<wchar_t> buf(static_cast<LONG_PTR>(len) > 0 ? len + 1 : 1, L'\0');
     SendMessageTimeoutW(c, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000, &got);
-    items.emplace_back(buf.data(), static_cast<LONG_PTR>(got) > 0 ? got : 0);
+    items.emplace_back(buf.data(), static_cast<LONG_PTR>(got) > 0 ? std::min<size_t>(got, buf.size() - 1) : 0);
   }
   SendMessageTimeoutW(c, CB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &cur);
   sel = static_cast<LONG_PTR>(cur);
