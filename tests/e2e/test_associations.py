@@ -1,6 +1,7 @@
 """File associations of the real vantrelo.exe against Wine's registry: --register, --unregister,
 and a double-clicked label file printed through the open command that --register wrote."""
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -94,10 +95,6 @@ def set_value(key, name, data):
     assert r.returncode == 0, r
 
 
-def delete_key(key):
-    reg("delete", key, "/f")
-
-
 def split_command_line(line):
     """Words of a command line as the started program splits it: blanks outside double quotes
     separate, a double quote switches quoting and is dropped."""
@@ -117,28 +114,50 @@ def split_command_line(line):
     return words
 
 
+def delete_keys(keys):
+    """Deletes the given keys with all their subkeys, in one run of reg.exe; missing ones are no error."""
+    fd, path = tempfile.mkstemp(suffix=".reg")
+    with os.fdopen(fd, "w", encoding="utf-16", newline="") as f:
+        f.write("Windows Registry Editor Version 5.00\r\n")
+        for key in keys:
+            f.write("\r\n[-HKEY_CURRENT_USER%s]\r\n" % key[len("HKCU"):])
+    try:
+        r = reg("import", harness.win_path(path))
+        assert r.returncode == 0, r
+    finally:
+        os.remove(path)
+
+
+_saved_dir = None
+
+
+def setUpModule():
+    """Saves the keys the tests touch, so that the run leaves the registry as it found it."""
+    global _saved_dir
+    harness.state()
+    _saved_dir = tempfile.mkdtemp(prefix="vantrelo-reg-")
+    for i, key in enumerate(TOUCHED):
+        reg("export", key, harness.win_path(os.path.join(_saved_dir, "%d.reg" % i)), "/y")
+
+
+def tearDownModule():
+    if _saved_dir is None:
+        return
+    delete_keys(TOUCHED)
+    for name in sorted(os.listdir(_saved_dir)):
+        reg("import", harness.win_path(os.path.join(_saved_dir, name)))
+    shutil.rmtree(_saved_dir, ignore_errors=True)
+
+
 class AssociationTestCase(harness.TestCase):
-    """Each test starts with none of the touched keys and leaves the registry as it found it."""
+    """Each test starts with none of the touched keys."""
 
     def setUp(self):
         super().setUp()
-        self.saved = tempfile.mkdtemp(prefix="vantrelo-reg-")
-        self.addCleanup(self._restore)
-        for i, key in enumerate(TOUCHED):
-            reg("export", key, harness.win_path(os.path.join(self.saved, "%d.reg" % i)), "/y")
-            delete_key(key)
-
-    def _restore(self):
-        for i, key in enumerate(TOUCHED):
-            delete_key(key)
-            saved = os.path.join(self.saved, "%d.reg" % i)
-            if os.path.exists(saved):
-                reg("import", harness.win_path(saved))
-        subprocess.run(["rm", "-rf", self.saved], check=False)
+        self.clear()
 
     def clear(self):
-        for key in TOUCHED:
-            delete_key(key)
+        delete_keys(TOUCHED)
 
     # ---- expectations ----
 
