@@ -1,0 +1,33 @@
+#include "utils/printer_selection.h"
+
+#include <exception>
+
+#include "printing/printer.h"
+#include "utils/extensions.h"
+#include "utils/settings.h"
+#include "utils/text.h"
+
+namespace vantrelo {
+
+std::string ResolvePrinter(const std::string& explicitName, const std::string& fileName) {
+  std::string name = Trim(explicitName);
+  if (!name.empty()) return name;
+  if (!fileName.empty()) {
+    name = ReadSetting("Extensions", NormalizeExtension(ExtractFileExt(fileName)));
+    if (!name.empty()) return name;
+  }
+  name = ReadSetting("Settings", "DefaultPrinter");
+  if (!name.empty()) return name;
+  TPrinter& printer = Printer();
+  if (printer.Printers().empty()) return {};
+  try {
+    printer.SetToDefaultPrinter();
+    return printer.PrinterName();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool PrinterExists(const std::string& name) { return !name.empty() && Printer().IndexOf(name) >= 0; }
+
+}  // namespace vantrelo
