@@ -16,10 +16,10 @@ namespace vantrelo {
 // and thin-client software redirect a user's own printers into a session.
 bool IsRedirectedPort(std::string_view port);
 
-// The session number a redirected printer carries at the end of its name, as in "Label (3)" or
-// "Label (from PC-7) in session 3)": the digits right before the final ")" with a blank before
-// them, in a name that contains "(". Nothing when the name carries none; a number beyond any session id
-// is capped just above the largest one.
+// The session number a redirected printer carries at the end of its name, as in
+// "Label (redirected 3)": the digits right before the final ")" with a blank before them, in a name
+// that contains "(". Nothing when the name carries none; a number beyond any session id is capped
+// just above the largest one.
 std::optional<std::uint64_t> SessionNumberInName(std::string_view name);
 
 // True when the printer is redirected into a session other than `session` (nothing: unknown).
