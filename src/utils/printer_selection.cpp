@@ -13,7 +13,9 @@ std::string ResolvePrinter(const std::string& explicitName, const std::string& f
   std::string name = Trim(explicitName);
   if (!name.empty()) return name;
   if (!fileName.empty()) {
-    name = ReadSetting("Extensions", NormalizeExtension(ExtractFileExt(fileName)));
+    // A file without an extension has no key of its own (an empty key is never a stored one).
+    const std::string key = NormalizeExtension(ExtractFileExt(fileName));
+    name = key.empty() ? std::string() : ReadSetting("Extensions", key);
     if (!name.empty()) return name;
   }
   name = ReadSetting("Settings", "DefaultPrinter");
