@@ -156,11 +156,13 @@ void TWinPrinter::Write(const void* data, std::uint64_t count, std::uint64_t& wr
 
 void TWinPrinter::EndDoc() {
   if (!printing_) throw EPrinter("Printer is not printing");
-  if (handle_) {
-    spooler_.EndPage(handle_);
-    spooler_.EndDocument(handle_);
-  }
   printing_ = false;
+  if (!handle_) return;
+  spooler_.EndPage(handle_);
+  // Only an ended document is printed: a spooler that fails to end it has not taken the job,
+  // however many bytes it accepted.
+  if (!spooler_.EndDocument(handle_))
+    throw EPrinter("The spooler did not take the document: " + spooler_.LastErrorText());
 }
 
 }  // namespace vantrelo

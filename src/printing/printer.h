@@ -51,7 +51,8 @@ class TPrinter {
   // Hands the spooler up to `count` bytes (at most what one spooler write takes); `written` is
   // what it accepted, 0 when there is no open printer or it refused them.
   virtual void Write(const void* data, std::uint64_t count, std::uint64_t& written) = 0;
-  // Ends the page and the document; the spooler then prints it.
+  // Ends the page and the document; the spooler then prints it. Raises when the spooler fails to
+  // end the document (it then holds no job to print).
   virtual void EndDoc() = 0;
   virtual bool Printing() const = 0;
 };

@@ -36,6 +36,7 @@ class TFakeSpooler final : public TSpooler {
   std::set<std::string> FailSettings;  // printers whose device settings cannot be read
   bool RefuseDocument = false;         // StartDocPrinter gives 0
   bool FailStartPage = false;
+  bool FailEndDocument = false;        // EndDocPrinter fails ("The spooler service is not running.")
   std::uint64_t AcceptPerCall = kMaxWriteCount;  // at most this many bytes per write
   std::optional<std::uint64_t> AcceptTotal;      // after this many bytes in a document, nothing more
   bool KeepBytes = true;                         // off: writes are counted, the data is never read
@@ -118,7 +119,8 @@ class TFakeSpooler final : public TSpooler {
     Calls.push_back("EndDoc");
     if (const int index = State(printer).Document; index >= 0) Documents[static_cast<size_t>(index)].Ended = true;
     State(printer).Document = -1;
-    return true;
+    if (FailEndDocument) lastError_ = "The spooler service is not running.";
+    return !FailEndDocument;
   }
   std::string LastErrorText() override { return lastError_; }
   bool SameName(std::string_view a, std::string_view b) override { return SamePrinterName(a, b); }

@@ -259,6 +259,23 @@ TEST(PrinterDocument, AFailedPageEndsTheDocumentAndClosesThePrinter) {
   EXPECT_TRUE(spooler.Documents[0].Ended);
 }
 
+TEST(PrinterDocument, ADocumentTheSpoolerFailsToEndIsReported) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1")};
+  spooler.FailEndDocument = true;
+  TWinPrinter printer(spooler);
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  std::uint64_t written = 0;
+  printer.Write("^XA", 3, written);
+  EXPECT_EQ(RaisedBy([&] { printer.EndDoc(); }), "The spooler did not take the document: The spooler service is not running.");
+  EXPECT_FALSE(printer.Printing());
+  // The printer stays usable for the next document.
+  spooler.FailEndDocument = false;
+  printer.BeginDoc();
+  printer.EndDoc();
+}
+
 TEST(PrinterDocument, AWriteOffersAtMostWhatOneSpoolerCallTakes) {
   TFakeSpooler spooler;
   spooler.Reported = {LocalPrinter("Label1")};

@@ -100,6 +100,10 @@ TEST_F(RawPrint, PrinterErrorsPassThroughWithTheirMessage) {
   const std::string file = folder.Write("label.zpl", "^XA^XZ");
   EXPECT_EQ(RaisedBy(file, "Office"), "OpenPrinter exception : Access is denied.");
   EXPECT_FALSE(spooler.Called("StartDoc"));
+  // Every byte accepted, but the document never ended: that is no print.
+  spooler.FailEndDocument = true;
+  EXPECT_EQ(RaisedBy(file, "Label1"), "The spooler did not take the document: The spooler service is not running.");
+  EXPECT_FALSE(printer.Printing());
 }
 
 TEST_F(RawPrint, FilesThatCannotBeReadNeverReachTheSpooler) {
