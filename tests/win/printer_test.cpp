@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "fake_spooler.h"
+#include "printing/spooler_win32.h"
 
 namespace vantrelo {
 namespace {
@@ -289,6 +292,23 @@ TEST(PrinterDocument, AWriteOffersAtMostWhatOneSpoolerCallTakes) {
   printer.EndDoc();
   EXPECT_EQ(spooler.Offered, (std::vector<std::uint64_t>{0xFFFFFFFFull}));
   EXPECT_EQ(written, 0xFFFFFFFFull);
+}
+
+TEST(Win32Spooler, AnUnknownPrinterFailsWithTheSystemsReason) {
+  TWin32Spooler spooler;
+  EXPECT_EQ(spooler.Open("No Such Printer \xC3\xA9"), nullptr);
+  EXPECT_EQ(spooler.LastErrorText(), SystemErrorText(ERROR_INVALID_PRINTER_NAME));
+  TWinPrinter printer(spooler);
+  // Whatever this machine has installed, a name nobody has is not listed.
+  EXPECT_EQ(printer.IndexOf("No Such Printer \xC3\xA9"), -1);
+}
+
+TEST(Win32Spooler, NamesCompareWholeWithUnicodeLetterCaseIgnored) {
+  EXPECT_TRUE(SamePrinterName("\xC3\x89tiquettes Z\xC3\xBCrich", "\xC3\xA9TIQUETTES Z\xC3\x9CRICH"));
+  EXPECT_TRUE(SamePrinterName("Label1", "LABEL1"));
+  EXPECT_FALSE(SamePrinterName("Label1", "Label1 "));
+  EXPECT_FALSE(SamePrinterName("Label1", "Label"));
+  EXPECT_FALSE(SamePrinterName("Stra\xC3\x9F" "e", "Strasse"));  // no linguistic folding
 }
 
 }  // namespace
