@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
@@ -22,9 +23,18 @@ PRINTER = "Bench"
 
 
 def clear_jobs():
+    """Removes the printer's jobs once the last one has fully arrived (jobs reach the virtual
+    printer after the program has ended)."""
     d = harness._slot_dir(harness.queues()[PRINTER])
+    end = time.monotonic() + 120
+    while any(f.endswith(".part") for f in os.listdir(d)) and time.monotonic() < end:
+        time.sleep(0.1)
+    time.sleep(1)
     for f in os.listdir(d):
-        os.remove(os.path.join(d, f))
+        try:
+            os.remove(os.path.join(d, f))
+        except FileNotFoundError:
+            pass
 
 
 def peak_rss_kib(exe, args, env, cwd):
