@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "printing/printer.h"
+#include "printing/spooler_win32.h"
 #include "ui/form1.h"
 #include "utils/console.h"
 #include "utils/module_path.h"
@@ -16,6 +18,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Libraries come from the system folder only, never from the executable's folder.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetArgs(TArguments(ModulePath(), Narrow(GetCommandLineW())));
+
+  // The printer object: cheap to create; the spooler is loaded and the printers listed on first use.
+  TWin32Spooler spooler;
+  TWinPrinter printer(spooler);
+  InstallPrinter(&printer);
 
   TForm1 form1;
   try {
