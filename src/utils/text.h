@@ -26,6 +26,12 @@ bool StartsWithAsciiNoCase(std::string_view s, std::string_view prefix);
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 
+// The same, except that an unpaired surrogate travels as its own three-byte form (WTF-8), so any
+// UTF-16 text comes back unchanged: names from Windows (arguments, files, registry keys) may hold
+// unpaired surrogates, and one changed into U+FFFD would name another file or key.
+std::u16string Wtf8ToUtf16(std::string_view s);
+std::string Utf16ToWtf8(std::u16string_view s);
+
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
