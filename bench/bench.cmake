@@ -1,0 +1,10 @@
+# Floor programs: minimal Win32 programs doing only the system calls a Vantrelo command must make,
+# so the benchmark can tell our own overhead from Wine's and the spooler's.
+file(GLOB FLOOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/floor_*.cpp)
+foreach(src ${FLOOR_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} WIN32 ${src})
+  target_compile_definitions(${name} PRIVATE UNICODE _UNICODE)
+  target_link_options(${name} PRIVATE -static -mwindows -municode -s)
+  target_link_libraries(${name} PRIVATE user32 gdi32)
+endforeach()
