@@ -150,7 +150,7 @@ void TControl::SetParent(TWinContainer* parent) {
   }
   parent_ = parent;
   if (!parent_) return;
-  if (TabOrder < 0 && IsTabStop()) {
+  if (TabOrder < 0 && HasTabOrder()) {
     int next = 0;
     for (TControl* c : parent_->children_)
       if (c->TabOrder >= next) next = c->TabOrder + 1;
@@ -243,6 +243,18 @@ std::vector<TControl*> TWinContainer::InTabOrder() const {
   std::vector<TControl*> v = children_;
   std::stable_sort(v.begin(), v.end(), [](TControl* a, TControl* b) { return a->TabOrder < b->TabOrder; });
   return v;
+}
+
+TControl* TWinContainer::FirstTabStop() const {
+  for (TControl* c : InTabOrder()) {
+    if (!c->handle_ || !c->enabled_) continue;
+    if (auto* container = dynamic_cast<TWinContainer*>(c)) {
+      if (TControl* inner = container->FirstTabStop()) return inner;
+    } else if (c->IsTabStop()) {
+      return c;
+    }
+  }
+  return nullptr;
 }
 
 void TWinContainer::CreateChildHandles() {
@@ -853,7 +865,7 @@ void TForm::Show() {
   if (!handle_) CreateFormHandle();
   ShowWindow(handle_, SW_SHOWNORMAL);
   UpdateWindow(handle_);
-  if (HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE)) SetFocus(first);
+  if (TControl* first = FirstTabStop()) SetFocus(first->Handle());
 }
 
 bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
@@ -886,6 +898,8 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED && lp != 0) {
+        // A handler may open a modal box; focus comes back to this control afterwards.
+        if (HWND f = GetFocus(); f && IsChild(handle_, f)) lastFocus_ = f;
         if (TControl* c = FindById(LOWORD(wp))) Guarded([c] { c->Click(); });
       }
       return 0;  // IDOK and IDCANCEL from Enter and Escape have no meaning here
@@ -904,11 +918,20 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         HWND f = GetFocus();
         if (f && IsChild(handle_, f)) lastFocus_ = f;
       } else {
-        HWND target = lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_
-                                                                                         : GetNextDlgTabItem(handle_, nullptr, FALSE);
+        HWND target = lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_ : nullptr;
+        if (!target)
+          if (TControl* first = FirstTabStop()) target = first->Handle();
         if (target) SetFocus(target);
       }
       return 0;
+    case WM_SETFOCUS: {
+      // The form passes the focus on to its control, as a dialog does.
+      HWND target = lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_ : nullptr;
+      if (!target)
+        if (TControl* first = FirstTabStop()) target = first->Handle();
+      if (target) SetFocus(target);
+      return 0;
+    }
     case kAsyncCallMessage:
       Guarded([] { Application().ProcessAsyncCalls(); });
       return 0;

@@ -106,8 +106,10 @@ class TControl : public TComponent {
   virtual void AfterTextChanged() {}
   virtual void ApplyBounds();
   virtual std::wstring WindowText() const;
-  virtual bool IsTabStop() const { return true; }
+  virtual bool IsTabStop() const { return true; }   // Tab stops on it
+  virtual bool HasTabOrder() const { return true; }  // it has a place in the keyboard order
   friend class TWinContainer;
+  friend class TForm;
 
   TWinContainer* parent_ = nullptr;
   HWND handle_ = nullptr;
@@ -133,6 +135,8 @@ class TWinContainer : public TControl {
   void CreateChildHandles();
   // Children in keyboard order: the window order that Tab follows.
   std::vector<TControl*> InTabOrder() const;
+  // The first control that Tab would reach, inside containers too; null when there is none.
+  TControl* FirstTabStop() const;
   std::vector<TControl*> children_;
 };
 
@@ -158,6 +162,7 @@ class TLabel : public TControl {
   const wchar_t* WindowClass() const override { return L"STATIC"; }
   DWORD Style() const override;
   bool IsTabStop() const override { return false; }
+  bool HasTabOrder() const override { return false; }
   void AfterTextChanged() override { ApplyBounds(); }
   void ApplyBounds() override;
 };
