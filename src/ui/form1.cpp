@@ -35,12 +35,6 @@ std::string_view DesignedLayoutResource() {
   return {static_cast<const char*>(bytes), SizeofResource(module, res)};
 }
 
-bool FileExists(const std::string& path) {
-  if (path.empty()) return false;
-  DWORD a = GetFileAttributesW(Wide(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The absolute form of a path: taken from the current folder when relative, "/" turned into "\",
 // "." and ".." resolved.
 std::string ExpandFileName(const std::string& path) {
