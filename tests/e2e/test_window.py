@@ -388,15 +388,16 @@ class Buttons(WindowTest):
         edit = self.control("ExtensionsEdit")
         self.drive("set-text", id=edit["id"], value="zpl,prn,TXT")
         self.click("AssociateButton")
-        box = self.message(press="No")
+        box = harness.driver("messagebox", exe=self.box.win_exe, timeout=8000)[0]
+        icons = [c for c in harness.driver("controls", hwnd=box["hwnd"])
+                 if c["class"].lower() == "static" and c["style"] & 0x1F == 3]  # SS_ICON
+        self.assertEqual(len(icons), 1, "the warning shows its icon")
+        harness.driver("messagebox", hwnd=box["hwnd"], press="No")
         self.assertEqual(box["caption"], "Warning")
         self.assertEqual(box["text"], "These file types are usually opened by other programs: .prn, .txt\r\n\r\n"
                                       "If you associate them, double-clicking any of those files will send it "
                                       "straight to the printer.\r\n\r\nContinue?")
         self.assertEqual([b["text"] for b in box["buttons"]], ["&Yes", "&No"])
-        icons = [c for c in harness.driver("controls", hwnd=box["hwnd"], check=False)
-                 if c["class"].lower() == "static" and c["style"] & 0x1F == 3]  # SS_ICON
-        self.assertEqual(len(icons), 1, "the warning shows its icon")
         self.assert_no_message(800)
         self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,prn,TXT")
         for ext in ("zpl", "prn", "txt"):
@@ -468,8 +469,7 @@ class Keyboard(WindowTest):
             self.assertEqual(self.focused(), found[name]["hwnd"], name)
         self.drive("keys", keys="Shift+Tab")
         self.assertEqual(self.focused(), found["RemoveAssociationButton"]["hwnd"])
-        for _ in range(5):
-            self.drive("keys", keys="Tab")
+        self.drive("keys", keys="Tab,Tab,Tab")  # Remove association, list, "...", Print
         self.assertEqual(self.focused(), found["Button2"]["hwnd"])
         self.drive("keys", keys="Space")
         self.assert_message("Please select a raw file.")
