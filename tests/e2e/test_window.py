@@ -500,6 +500,36 @@ class BareFileHandOff(WindowTest):
         self.close()
 
 
+class BrokenBuild(harness.TestCase):
+    """A copy of the program whose designed layout is missing or damaged cannot make its window:
+    it says so in an error box and ends with a code that no caller takes for success."""
+
+    def patched_copy(self, old, new):
+        with open(self.box.exe, "rb") as f:
+            data = f.read()
+        self.assertEqual(data.count(old), 1, old)
+        with open(self.box.exe, "wb") as f:
+            f.write(data.replace(old, new))
+
+    def check(self, expected):
+        app = self.box.start("-v")
+        box = harness.driver("messagebox", exe=self.box.win_exe, timeout=10000)[0]
+        self.assertEqual(box["caption"], "Vantrelo")
+        self.assertIn(expected, box["text"])
+        harness.driver("messagebox", hwnd=box["hwnd"], press="OK")
+        self.assertEqual(app.wait(15), 5)
+        self.assertEqual(app.stdout(), b"")
+
+    def test_without_the_layout_resource(self):
+        # The resource directory stores the name with its length in front.
+        self.patched_copy(b"\x06\x00" + "TFORM1".encode("utf-16-le"), b"\x06\x00" + "TFORM9".encode("utf-16-le"))
+        self.check("Form resource TFORM1 not found")
+
+    def test_with_a_damaged_layout(self):
+        self.patched_copy(b"vantrelo-layout 1\n", b"vantrelo-layout 7\n")
+        self.check("The designed layout of TForm1 is invalid: line 1: not a layout")
+
+
 if __name__ == "__main__":
     import unittest
     unittest.main()
