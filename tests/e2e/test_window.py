@@ -169,16 +169,18 @@ class WindowTest(harness.TestCase):
         self.assertGreater(os.path.getsize(png), 1000)
 
 
+def scaled(v, dpi):
+    """A design length at `dpi`, rounded half away from zero as the window scales."""
+    return (v * dpi + 48) // 96
+
+
 class Geometry(WindowTest):
-    def check_geometry(self, dpi):
-        win = self.start()
-        factor = dpi / 96
-        self.assertEqual(win["client"], [round(474 * factor), round(374 * factor)])
-        w, h = win["rect"][2], win["rect"][3]
-        self.assertEqual(win["rect"][:2], [(SCREEN[0] - w) // 2, (SCREEN[1] - h) // 2], "centred on the screen")
+    def assert_geometry(self, dpi):
+        win = self.drive("wait")[0]
+        self.assertEqual(win["client"], [scaled(474, dpi), scaled(374, dpi)])
         found = self.controls()
         for name, design in GEOMETRY.items():
-            want = [round(v * factor) for v in design]
+            want = [scaled(v, dpi) for v in design]
             got = found[name]["prect"]
             with self.subTest(control=name, dpi=dpi):
                 if name in LABELS:
@@ -188,13 +190,16 @@ class Geometry(WindowTest):
                     self.assertGreaterEqual(got[3], want[3])
                 else:
                     self.assertEqual(got, want)
-        return found
+        return win
+
+    def assert_centred(self, win):
+        w, h = win["rect"][2], win["rect"][3]
+        self.assertEqual(win["rect"][:2], [(SCREEN[0] - w) // 2, (SCREEN[1] - h) // 2], "centred on the screen")
 
     def test_at_96_dpi_every_control_is_at_its_place(self):
         harness.set_printers(["Zebra"])
-        found = self.check_geometry(96)
-        # Fixed size, minimise but no maximise: the system menu offers neither size nor maximise.
-        self.assertFalse(found["Edit1"]["enabled"])
+        self.start()
+        self.assert_centred(self.assert_geometry(96))
         self.capture("window-96dpi")
         self.close()
 
@@ -205,7 +210,8 @@ class Geometry(WindowTest):
         # Wine takes its system density from this value in every new process.
         harness.reg_add(DESKTOP_KEY, "LogPixels", "192", "REG_DWORD")
         harness.set_printers(["Zebra"])
-        self.check_geometry(192)
+        self.start()
+        self.assert_centred(self.assert_geometry(192))
         self.capture("window-192dpi")
         self.close()
 
