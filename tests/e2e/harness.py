@@ -1,0 +1,428 @@
+"""End-to-end test helpers: the real vantrelo.exe under Wine, on the rig that `scripts/rig up` starts.
+
+The rig's state (Wine prefix, X display, private CUPS server, virtual printer) is read from
+$VANTRELO_RIG_DIR/state.json (default <repo>/build/rig). The build folder is
+$VANTRELO_BUILD_DIR (default <repo>/build/windows).
+
+Printers: Wine reads the CUPS queues into its printer list when a process loads winspool.drv
+while no other process has it loaded, and makes the CUPS default queue the Windows default (or,
+without one, the first queue). So printers are changed only while no vantrelo.exe runs, and
+every change is followed by a probe process that brings Wine's list up to date and checks it.
+"""
+import atexit
+import json
+import os
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+BUILD_DIR = os.path.abspath(os.environ.get("VANTRELO_BUILD_DIR") or os.path.join(REPO, "build", "windows"))
+RIG_DIR = os.environ.get("VANTRELO_RIG_DIR") or os.path.join(REPO, "build", "rig")
+
+CAPTION = "Corvanti Vantrelo Utility"
+DLL_OVERRIDES = "winemenubuilder.exe=d;mscoree=;mshtml="
+WINDOWS_KEY = r"HKCU\Software\Microsoft\Windows NT\CurrentVersion\Windows"
+
+
+class RigNotUp(Exception):
+    pass
+
+
+_state = None
+
+
+def state():
+    """The running rig's state; raises RigNotUp when the rig is not up."""
+    global _state
+    if _state is None:
+        try:
+            with open(os.path.join(RIG_DIR, "state.json")) as f:
+                s = json.load(f)
+        except (OSError, ValueError):
+            raise RigNotUp("no rig state in %s (run scripts/rig up)" % RIG_DIR)
+        if not all(os.path.exists("/proc/%d" % pid) for pid in s.get("pids", {}).values()) or "vprinter" not in s:
+            raise RigNotUp("the rig in %s is not fully up (run scripts/rig up)" % RIG_DIR)
+        _state = s
+    return _state
+
+
+def wine_env(display=False):
+    """Environment for a Wine process. Without `display` there is no X display: a window or a
+    message box cannot appear at all."""
+    s = state()
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LPDEST", "PRINTER", "WAYLAND_DISPLAY")}
+    env.update(WINEPREFIX=s["wineprefix"], WINEDEBUG="-all", WINEDLLOVERRIDES=DLL_OVERRIDES,
+               CUPS_SERVER=s["cups_server"])
+    if display:
+        env["DISPLAY"] = s["display"]
+    return env
+
+
+def win_path(path):
+    """The Windows path under which Wine shows a Linux path (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def tool(name):
+    return os.path.join(BUILD_DIR, name)
+
+
+# ---- running programs ----
+
+class Result:
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode, self.stdout, self.stderr = returncode, stdout, stderr
+
+    def __repr__(self):
+        return "Result(rc=%r, stdout=%r, stderr=%r)" % (self.returncode, self.stdout, self.stderr[-500:])
+
+
+def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False):
+    """Runs a Windows program to its end. Standard output goes to a file and comes back as the
+    exact bytes written. With `no_stdout` the program starts with no standard output at all (as
+    from a shortcut). A program still running after `timeout` seconds is killed and the test fails."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        preexec = (lambda: os.close(1)) if no_stdout else None
+        p = subprocess.Popen(["wine", exe, *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                             env=wine_env(display), cwd=cwd, preexec_fn=preexec)
+        try:
+            rc = p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            raise AssertionError("%s %s did not end within %s s" % (os.path.basename(exe), list(args), timeout))
+        out.seek(0)
+        err.seek(0)
+        return Result(rc, out.read(), err.read().decode(errors="replace"))
+
+
+class Background:
+    """A Windows program running in the background (a window test). Its stdout goes to a file."""
+
+    def __init__(self, exe, args=(), display=True, cwd=None):
+        self.out = tempfile.TemporaryFile()
+        self.args = list(args)
+        self.proc = subprocess.Popen(["wine", exe, *args], stdin=subprocess.DEVNULL, stdout=self.out,
+                                     stderr=subprocess.DEVNULL, env=wine_env(display), cwd=cwd)
+
+    def wait(self, timeout=15):
+        """The exit code; kills the program and fails when it does not end in time."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError("program %s did not end within %s s" % (self.args, timeout))
+
+    def stdout(self):
+        self.out.seek(0)
+        return self.out.read()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+# ---- the UI driver ----
+
+class DriverError(AssertionError):
+    def __init__(self, command, lines, returncode):
+        super().__init__("uidriver %s failed (%s): %s" % (command, returncode, lines))
+        self.lines, self.returncode = lines, returncode
+
+
+def _driver_args(command, options):
+    args = [command]
+    for key, value in options.items():
+        key = "--" + ("class" if key == "cls" else key.replace("_", "-"))
+        if value is True:
+            args.append(key)
+        elif value is not None and value is not False:
+            args += [key, str(value)]
+    return args
+
+
+class _DriverSession:
+    """One long-lived `uidriver serve` process: a Wine process start per command would cost a
+    third of a second."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["wine", tool("uidriver.exe"), "serve"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=wine_env(True))
+        self.buf = b""
+
+    def call(self, words, timeout):
+        self.proc.stdin.write(("\x1f".join(words) + "\n").encode())
+        self.proc.stdin.flush()
+        lines, end = [], time.monotonic() + timeout
+        while True:
+            while b"\n" not in self.buf:
+                left = end - time.monotonic()
+                if left <= 0 or not select.select([self.proc.stdout], [], [], left)[0]:
+                    self.close()
+                    raise AssertionError("uidriver %s gave no answer within %s s" % (words, timeout))
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                if not chunk:
+                    self.close()
+                    raise AssertionError("uidriver ended during %s" % words)
+                self.buf += chunk
+            line, self.buf = self.buf.split(b"\n", 1)
+            if line.strip():
+                obj = json.loads(line)
+                if list(obj) == ["done"]:
+                    return lines, obj["done"]
+                lines.append(obj)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+_session = None
+
+
+def driver(command, check=True, **options):
+    """Runs one uidriver command; returns its JSON lines as dicts. Options become --key value
+    (underscores turn into dashes, cls into class; True makes a flag). With `check`, a failure
+    raises DriverError."""
+    global _session
+    wait_ms = int(options.get("timeout", 5000)) + int(options.get("duration", 0))
+    if _session is None or _session.proc.poll() is not None:
+        _session = _DriverSession()
+        atexit.register(_session.close)
+    lines, rc = _session.call(_driver_args(command, options), wait_ms / 1000 + 20)
+    if check and rc != 0:
+        raise DriverError(command, lines, rc)
+    return lines
+
+
+class Watch:
+    """Watches, in the background, for a window that matches the filters, until stop() (or the
+    duration runs out). stop() gives the window seen, or None."""
+
+    def __init__(self, duration_ms=30000, **filters):
+        self.stop_file = tempfile.mktemp(prefix="vantrelo-watch-")
+        args = _driver_args("watch", dict(filters, duration=duration_ms, stop_file=win_path(self.stop_file)))
+        self.proc = subprocess.Popen(["wine", tool("uidriver.exe"), *args], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=wine_env(True))
+        self.timeout = duration_ms / 1000 + 20
+        first = self.proc.stdout.readline()  # {"watching":true} once it polls
+        if b"watching" not in first:
+            self.proc.kill()
+            raise AssertionError("uidriver watch did not start: %r" % first)
+
+    def stop(self):
+        open(self.stop_file, "w").close()
+        try:
+            out, _ = self.proc.communicate(timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise AssertionError("uidriver watch did not end")
+        finally:
+            os.remove(self.stop_file)
+        result = json.loads(out.decode().strip().splitlines()[-1])
+        return result if result.get("seen") else None
+
+
+# ---- printers: private CUPS queues on the virtual printer ----
+
+def _cups(*args, check=True):
+    r = subprocess.run(list(args), env=wine_env(), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                       timeout=30)
+    if check and r.returncode != 0:
+        raise AssertionError("%s failed: %s" % (" ".join(args), r.stderr.strip()))
+    return r.stdout
+
+
+def queues():
+    """{queue name: virtual printer port} of the CUPS queues, in CUPS's order."""
+    out = _cups("lpstat", "-v", check=False)
+    return {m.group(1): int(m.group(2))
+            for m in re.finditer(r"^device for (\S+): socket://127\.0\.0\.1:(\d+)", out, re.M)}
+
+
+def _slot_dir(port):
+    for slot in state()["vprinter"]["slots"]:
+        if slot["port"] == port:
+            return slot["dir"]
+    raise AssertionError("port %d is no virtual printer port" % port)
+
+
+def _add_queue(name):
+    used = set(queues().values())
+    free = [s for s in state()["vprinter"]["slots"] if s["port"] not in used]
+    if not free:
+        raise AssertionError("all virtual printer ports are in use")
+    slot = free[0]
+    for f in os.listdir(slot["dir"]):  # the new printer starts with no jobs
+        os.remove(os.path.join(slot["dir"], f))
+    _cups("lpadmin", "-p", name, "-E", "-v", "socket://127.0.0.1:%d" % slot["port"])
+
+
+def windows_printers(restore=(), no_default=False):
+    """(printer names in the spooler's order, Windows default or None) as a Windows program sees
+    them. The probe also brings Wine's printer list up to date with CUPS (see spoolprobe.cpp for
+    `restore` and `no_default`)."""
+    args = ["list"] + [a for n in restore for a in ("--restore", n)] + (["--no-default"] if no_default else [])
+    r = run(tool("spoolprobe.exe"), args, timeout=30)
+    if r.returncode != 0:
+        raise AssertionError("spoolprobe failed: %r" % r)
+    lines = [json.loads(line) for line in r.stdout.decode().splitlines()]
+    names = [line["printer"] for line in lines if "printer" in line]
+    default = next((line["default"] for line in lines if "default" in line), None)
+    return names, default
+
+
+def set_printers(names, default=""):
+    """Makes the installed printers exactly `names` (a new one gets a fresh virtual printer) and
+    sets the Windows default: `default` names it, None leaves Windows with no default printer,
+    and by default the first of `names` is the default. Checks that a Windows program sees
+    exactly that."""
+    names = list(names)
+    if default == "" and names:
+        default = names[0]
+    current = queues()
+    for name in current:
+        if name not in names:
+            _cups("lpadmin", "-x", name)
+    for name in names:
+        if name not in current:
+            _add_queue(name)
+    if names:
+        # Wine makes the CUPS default queue the Windows default; for "no default", the probe
+        # then takes away what Wine needs for that (see spoolprobe.cpp).
+        _cups("lpadmin", "-d", default or names[0])
+    listed, seen_default = windows_printers(restore=names, no_default=default is None)
+    if sorted(listed) != sorted(names) or seen_default != (default or None):
+        raise AssertionError("Wine shows printers %s with default %r, wanted %s with default %r (is a "
+                             "vantrelo.exe still running?)" % (listed, seen_default, sorted(names), default))
+
+
+def add_printer(name):
+    """Adds printer `name`; the Windows default stays as it is."""
+    names, default = windows_printers()
+    set_printers(names + [name], default=default)
+
+
+def remove_printer(name):
+    """Removes printer `name`; when it was the Windows default, the first remaining one is."""
+    names, default = windows_printers()
+    set_printers([n for n in names if n != name], default="" if default == name else default)
+
+
+def set_windows_default(name):
+    """Makes `name` the Windows default printer; None leaves Windows with no default printer."""
+    set_printers(windows_printers()[0], default=name)
+
+
+def jobs_for(name):
+    """The jobs that printer `name` received so far, oldest first, each as its exact bytes."""
+    d = _slot_dir(queues()[name])
+    jobs = []
+    for f in sorted(n for n in os.listdir(d) if n.endswith(".bin")):
+        with open(os.path.join(d, f), "rb") as fh:
+            jobs.append(fh.read())
+    return jobs
+
+
+def wait_for_jobs(name, count=1, timeout=15):
+    """Waits until printer `name` has received `count` jobs; returns them (all received)."""
+    end = time.monotonic() + timeout
+    while True:
+        jobs = jobs_for(name)
+        if len(jobs) >= count or time.monotonic() > end:
+            break
+        time.sleep(0.05)
+    if len(jobs) < count:
+        raise AssertionError("printer %s received %d job(s) in %s s, expected %d; CUPS jobs: %s"
+                             % (name, len(jobs), timeout, count, _cups("lpstat", "-W", "all", "-o", check=False)))
+    return jobs
+
+
+def wait_for_job(name, timeout=15):
+    """Waits for the first job of printer `name` and returns its bytes."""
+    return wait_for_jobs(name, 1, timeout)[0]
+
+
+# ---- registry ----
+
+def reg_query(key, value):
+    """A registry value's data as `reg query` shows it, or None when it is missing."""
+    r = run("reg", ["query", key, "/v", value], timeout=30)
+    for line in r.stdout.decode(errors="replace").splitlines():
+        parts = line.strip().split("    ")
+        if len(parts) >= 2 and parts[0].lower() == value.lower():
+            return parts[2] if len(parts) > 2 else ""
+    return None
+
+
+def reg_add(key, value, data, kind="REG_SZ"):
+    r = run("reg", ["add", key, "/v", value, "/t", kind, "/d", data, "/f"], timeout=30)
+    if r.returncode != 0:
+        raise AssertionError("reg add failed: %r" % r)
+
+
+def reg_delete(key, value=None):
+    """Deletes a value, or the whole key when `value` is None; a missing one is no error."""
+    run("reg", ["delete", key] + (["/v", value] if value is not None else []) + ["/f"], timeout=30)
+
+
+# ---- a private copy of the program ----
+
+class Sandbox:
+    """A temporary folder holding a copy of vantrelo.exe, so that its vantrelo.ini (kept beside
+    the executable) is the test's own. Programs started here are killed at cleanup."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="vantrelo-e2e-")
+        self.exe = os.path.join(self.dir, "vantrelo.exe")
+        shutil.copy2(os.path.join(BUILD_DIR, "vantrelo.exe"), self.exe)
+        self.ini = os.path.join(self.dir, "vantrelo.ini")
+        self.win_exe = win_path(self.exe)
+        self._background = []
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def files(self):
+        return sorted(os.listdir(self.dir))
+
+    def run(self, *args, timeout=30, display=False, no_stdout=False):
+        """Runs vantrelo.exe with `args`, in the sandbox folder, to its end."""
+        return run(self.exe, args, timeout=timeout, display=display, cwd=self.dir, no_stdout=no_stdout)
+
+    def start(self, *args, display=True):
+        """Starts vantrelo.exe with `args` in the background (a window test)."""
+        b = Background(self.exe, args, display=display, cwd=self.dir)
+        self._background.append(b)
+        return b
+
+    def window(self, timeout=10000, caption=CAPTION):
+        """Waits for this copy's main window and describes it."""
+        return driver("wait", caption=caption, exe=self.win_exe, timeout=timeout)[0]
+
+    def cleanup(self):
+        for b in self._background:
+            b.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class TestCase(unittest.TestCase):
+    """A test with its own sandbox (self.box), removed with everything it started."""
+
+    def setUp(self):
+        state()
+        self.box = Sandbox()
+        self.addCleanup(self.box.cleanup)

@@ -1,0 +1,97 @@
+"""Start-up of the real vantrelo.exe: the version line, the window fallback, the executable itself."""
+import os
+import re
+import struct
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import CAPTION
+
+VERSION_LINE = b"Corvanti Vantrelo Utility 1.1.0.0\r\n"
+
+
+class VersionCommand(harness.TestCase):
+    def test_version_line_is_exact_and_first_in_order(self):
+        # -v wins wherever it stands and whatever else is given; the bare file is not printed.
+        harness.set_printers(["Zebra"])
+        self.box.write("label.zpl", b"^XA^FDlabel^FS^XZ")
+        for args in (["-v"], ["--version"], ["label.zpl", "-v"], ["-h", "-v"], ["--set-default=Zebra", "-v"]):
+            with self.subTest(args=args):
+                r = self.box.run(*args)
+                self.assertEqual((r.returncode, r.stdout), (0, VERSION_LINE))
+        # Nothing printed, nothing written beside the program.
+        time.sleep(1)
+        self.assertEqual(harness.jobs_for("Zebra"), [])
+        self.assertEqual(self.box.files(), ["label.zpl", "vantrelo.exe"])
+
+    def test_version_shows_no_window(self):
+        # Watch for any visible window of this copy while -v runs on the display.
+        watch = harness.Watch(exe=self.box.win_exe)
+        try:
+            r = self.box.run("-v", display=True)
+        finally:
+            seen = watch.stop()
+        self.assertEqual((r.returncode, r.stdout), (0, VERSION_LINE))
+        self.assertIsNone(seen, "a window appeared for -v")
+
+    def test_version_without_any_console_ends_quietly(self):
+        # Started as from a shortcut: no standard output and no console to attach to.
+        r = self.box.run("-v", no_stdout=True)
+        self.assertEqual(r.returncode, 0)
+
+    def test_version_resource_reads_1_1_0_0(self):
+        with open(self.box.exe, "rb") as f:
+            data = f.read()
+        # VS_FIXEDFILEINFO: signature and structure version, then the file version.
+        at = data.find(struct.pack("<II", 0xFEEF04BD, 0x00010000))
+        self.assertGreater(at, 0, "no version resource")
+        ms, ls = struct.unpack_from("<II", data, at + 8)
+        self.assertEqual((ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF), (1, 1, 0, 0))
+
+
+class WindowFallback(harness.TestCase):
+    def test_unrecognised_arguments_open_the_window_and_closing_ends_with_0(self):
+        for args in (["-x"], ["--foo"], ["-V"], ["-p", "Office"], ["-"], ["--ext=zpl"]):
+            with self.subTest(args=args):
+                app = self.box.start(*args)
+                win = self.box.window()
+                self.assertEqual(win["caption"], CAPTION)
+                self.assertTrue(win["visible"])
+                # Opened without any message.
+                box = harness.driver("watch", cls="#32770", exe=self.box.win_exe, duration=700)[-1]
+                self.assertFalse(box["seen"], box)
+                harness.driver("close", hwnd=win["hwnd"])
+                self.assertEqual(app.wait(15), 0)
+                self.assertEqual(app.stdout(), b"")
+
+    def test_no_arguments_opens_the_window(self):
+        app = self.box.start()
+        win = self.box.window()
+        self.assertEqual((win["caption"], win["enabled"]), (CAPTION, True))
+        harness.driver("close", hwnd=win["hwnd"])
+        self.assertEqual(app.wait(15), 0)
+        self.assertEqual(self.box.files(), ["vantrelo.exe"])
+
+
+class Executable(unittest.TestCase):
+    # Libraries every Windows has; the program must bring no other DLL (it is linked statically).
+    SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "comdlg32.dll",
+                   "comctl32.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll", "msvcrt.dll", "winspool.drv",
+                   "version.dll", "uxtheme.dll"}
+
+    def test_is_a_64_bit_gui_program_with_system_dlls_only(self):
+        exe = os.path.join(harness.BUILD_DIR, "vantrelo.exe")
+        out = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True, text=True,
+                             timeout=60, check=True).stdout
+        self.assertIn("file format pei-x86-64", out)
+        self.assertRegex(out, r"Magic\s+020b\s+\(PE32\+\)")
+        self.assertRegex(out, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        dlls = {d.lower() for d in re.findall(r"DLL Name: (\S+)", out)}
+        self.assertIn("kernel32.dll", dlls)
+        self.assertLessEqual(dlls, self.SYSTEM_DLLS)
+
+
+if __name__ == "__main__":
+    unittest.main()

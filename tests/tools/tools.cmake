@@ -1,0 +1,12 @@
+# Test tools (Windows side): the UI driver, the spooler probe and the window holder the rig
+# keeps running. Static console programs, run under Wine by the end-to-end tests.
+foreach(tool uidriver spoolprobe winhold)
+  add_executable(${tool} ${CMAKE_SOURCE_DIR}/tests/tools/${tool}.cpp)
+  target_compile_definitions(${tool} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+  target_compile_options(${tool} PRIVATE ${WARNINGS})
+  target_link_options(${tool} PRIVATE -static -municode)
+  target_link_libraries(${tool} PRIVATE user32 gdi32)
+endforeach()
+# None of them links winspool.drv. Wine reads the CUPS queues into its printer list only in a
+# process that loads winspool.drv while no other process has it loaded, so the long-lived winhold
+# must never load it, and spoolprobe loads it only when it has prepared the registry.
