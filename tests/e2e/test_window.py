@@ -199,8 +199,24 @@ class Geometry(WindowTest):
     def test_at_96_dpi_every_control_is_at_its_place(self):
         harness.set_printers(["Zebra"])
         self.start()
-        self.assert_centred(self.assert_geometry(96))
+        win = self.assert_geometry(96)
+        self.assert_centred(win)
+        # Fixed size; system menu and minimise, no maximise.
+        WS_THICKFRAME, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU = 0x40000, 0x10000, 0x20000, 0x80000
+        self.assertEqual(win["style"] & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU),
+                         WS_MINIMIZEBOX | WS_SYSMENU)
         self.capture("window-96dpi")
+        self.close()
+
+    def test_window_rescales_when_its_monitor_density_changes(self):
+        # What the system sends when the window moves to a monitor of another density.
+        harness.set_printers(["Zebra"])
+        self.start()
+        for dpi in (144, 120, 96):
+            with self.subTest(dpi=dpi):
+                self.drive("post", msg=0x02E0, wparam=dpi << 16 | dpi)  # WM_DPICHANGED
+                time.sleep(0.5)
+                self.assert_geometry(dpi)
         self.close()
 
     def test_at_192_dpi_everything_is_doubled(self):
@@ -456,6 +472,24 @@ class Buttons(WindowTest):
         self.choose_file(ship)
         self.choose_file(None)
         self.assertEqual(self.control("Edit1")["text"], "")
+        self.close()
+
+
+class Hints(WindowTest):
+    def test_hints_show_where_marked(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        for name, hint in (("SetDefaultButton", "Use this printer whenever no other printer is specified"),
+                           ("AssociateButton", "Double-clicking these files will print them with Vantrelo"),
+                           ("Button2", None)):
+            with self.subTest(control=name):
+                self.drive("hover", id=self.control(name)["id"])
+                if hint:
+                    tip = harness.driver("wait", cls="tooltips_class32", exe=self.box.win_exe, timeout=5000)[0]
+                    self.assertEqual(tip["caption"], hint)
+                else:
+                    seen = harness.driver("watch", cls="tooltips_class32", exe=self.box.win_exe, duration=1500)[-1]
+                    self.assertFalse(seen["seen"], seen)
         self.close()
 
 
