@@ -816,7 +816,15 @@ void TForm::PlaceWindow(const RECT* suggested) {
     x = ScaleBetween(designLeft_, pixelsPerInch_, kDesignPixelsPerInch);
     y = ScaleBetween(designTop_, pixelsPerInch_, kDesignPixelsPerInch);
   }
-  if (handle_) SetWindowPos(handle_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!handle_) return;
+  SetWindowPos(handle_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame the system really draws may differ from the computed one (a caption drawn at
+  // another density, for one); the client area is what must come out right.
+  RECT cr;
+  GetClientRect(handle_, &cr);
+  const int dw = clientWidth_ - cr.right, dh = clientHeight_ - cr.bottom;
+  if (dw != 0 || dh != 0)
+    SetWindowPos(handle_, nullptr, 0, 0, w + dw, h + dh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::CreateFormHandle() {

@@ -479,9 +479,9 @@ class Hints(WindowTest):
     def test_hints_show_where_marked(self):
         harness.set_printers(["Zebra"])
         self.start()
-        for name, hint in (("SetDefaultButton", "Use this printer whenever no other printer is specified"),
-                           ("AssociateButton", "Double-clicking these files will print them with Vantrelo"),
-                           ("Button2", None)):
+        for name, hint in (("Button2", None),
+                           ("SetDefaultButton", "Use this printer whenever no other printer is specified"),
+                           ("AssociateButton", "Double-clicking these files will print them with Vantrelo")):
             with self.subTest(control=name):
                 self.drive("hover", id=self.control(name)["id"])
                 if hint:
