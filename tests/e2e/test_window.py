@@ -123,8 +123,18 @@ class WindowTest(harness.TestCase):
         self.drive("click", id=self.control(name)["id"])
 
     def message(self, press="OK", **filters):
-        """Waits for the next dialog of this copy, presses a button and returns what it showed."""
-        return harness.driver("messagebox", exe=self.box.win_exe, press=press, timeout=8000, **filters)[0]
+        """Waits for the next dialog of this copy, presses a button, waits until it is gone and
+        returns what it showed."""
+        box = harness.driver("messagebox", exe=self.box.win_exe, press=press, timeout=8000, **filters)[0]
+        self.gone(box)
+        return box
+
+    def answer(self, box, press):
+        harness.driver("messagebox", hwnd=box["hwnd"], press=press)
+        self.gone(box)
+
+    def gone(self, box):
+        harness.driver("wait-gone", hwnd=box["hwnd"], hidden=True, timeout=8000)
 
     def assert_message(self, text, caption="Vantrelo"):
         box = self.message()
@@ -414,7 +424,7 @@ class Buttons(WindowTest):
         icons = [c for c in harness.driver("controls", hwnd=box["hwnd"])
                  if c["class"].lower() == "static" and c["style"] & 0x1F == 3]  # SS_ICON
         self.assertEqual(len(icons), 1, "the warning shows its icon")
-        harness.driver("messagebox", hwnd=box["hwnd"], press="No")
+        self.answer(box, "No")
         self.assertEqual(box["caption"], "Warning")
         self.assertEqual(box["text"], "These file types are usually opened by other programs: .prn, .txt\r\n\r\n"
                                       "If you associate them, double-clicking any of those files will send it "
@@ -531,7 +541,7 @@ class BareFileHandOff(WindowTest):
         self.assertEqual(box["owner"], self.win["hwnd"])
         self.assertTrue(self.win["visible"])
         self.assertEqual((box["caption"], box["text"]), ("Vantrelo", "The printer \"Gone\" was not found." + PENDING_TAIL))
-        harness.driver("messagebox", hwnd=box["hwnd"], press="OK")
+        self.answer(box, "OK")
         self.assert_no_message()
         self.assertEqual(self.control("Edit1")["text"], harness.win_path(label))
         self.assertEqual(self.combo()["text"], "Zebra")
