@@ -1,7 +1,30 @@
-// Placeholder until the association commands land.
+// --register[=<list>] and --unregister.
 #include "ui/commands.h"
+#include "utils/associations.h"
+#include "utils/console.h"
+#include "utils/extensions.h"
 
 namespace vantrelo {
-int RegisterCommand(const TArguments&) { return kExitWriteFailed; }
-int UnregisterCommand() { return kExitDone; }
+
+int RegisterCommand(const TArguments& args) {
+  std::string list;
+  args.GetLongOption("register", list);
+  if (NormalizeExtensionList(list).empty()) list = kDefaultExtensionList;
+  if (!RegisterAssociations(list)) {
+    ConsoleWriteLine("Could not create the file association.");
+    return kExitWriteFailed;
+  }
+  ConsoleWriteLine("These file types will now be printed with Vantrelo: " + NormalizeExtensionList(list));
+  return kExitDone;
+}
+
+int UnregisterCommand() {
+  const std::string removed = UnregisterAssociations();
+  if (removed.empty())
+    ConsoleWriteLine("There were no file associations to remove.");
+  else
+    ConsoleWriteLine("Removed file associations: " + removed);
+  return kExitDone;
+}
+
 }  // namespace vantrelo

@@ -1,0 +1,335 @@
+"""File associations of the real vantrelo.exe against Wine's registry: --register, --unregister,
+and a double-clicked label file printed through the open command that --register wrote."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+
+CLASSES = r"HKCU\Software\Classes"
+CLASS = CLASSES + r"\Vantrelo.RawFile"
+FILE_CLASS = "Vantrelo.RawFile"
+# Every key these tests may touch; each is saved before a test and put back after it.
+TOUCHED = [CLASS] + [CLASSES + "\\." + e for e in ("zpl", "epl", "dpl", "ipl", "prn", "txt")]
+
+REGISTERED = b"These file types will now be printed with Vantrelo: "
+REMOVED = b"Removed file associations: "
+NOTHING_REMOVED = b"There were no file associations to remove.\r\n"
+FAILED = b"Could not create the file association.\r\n"
+
+
+# ---- the registry, read and written with Wine's reg.exe ----
+
+def reg(*args):
+    return harness.run("reg", list(args), timeout=30)
+
+
+def _unquote(text, start):
+    """The .reg string that starts at text[start] (a double quote) and the index after it."""
+    out, i = [], start + 1
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            out.append(text[i + 1])
+            i += 2
+        elif c == '"':
+            return "".join(out), i + 1
+        else:
+            out.append(c)
+            i += 1
+    raise AssertionError("unterminated string in reg export: %r" % text)
+
+
+def tree(key):
+    """{subkey path relative to `key` ('' for the key itself): {value name ('' for the default
+    value): data}} of `key` and all its subkeys, or None when `key` does not exist. Text values
+    come back exactly (reg export writes UTF-16); other types as reg export spells them."""
+    fd, path = tempfile.mkstemp(suffix=".reg")
+    os.close(fd)
+    try:
+        if reg("export", key, harness.win_path(path), "/y").returncode != 0:
+            return None
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-16")
+    finally:
+        os.remove(path)
+    root = "HKEY_CURRENT_USER" + key[len("HKCU"):]
+    keys, current = {}, None
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            name = line[1:-1]
+            assert name.lower().startswith(root.lower()), (name, root)
+            current = keys.setdefault(name[len(root):].lstrip("\\"), {})
+        elif line.startswith("@=") or line.startswith('"'):
+            if line.startswith("@="):
+                name, at = "", 1
+            else:
+                name, at = _unquote(line, 0)
+            assert line[at] == "=", line
+            data = line[at + 1:]
+            current[name] = _unquote(data, 0)[0] if data.startswith('"') else data
+    return keys
+
+
+def default_value(key):
+    t = tree(key)
+    return None if t is None else t[""].get("")
+
+
+def subkeys(key):
+    """The names of the subkeys of `key`, in the registry's order."""
+    out = reg("query", key).stdout.decode("utf-8", errors="replace")
+    prefix = "HKEY_CURRENT_USER" + key[len("HKCU"):] + "\\"
+    return [line.strip()[len(prefix):] for line in out.splitlines() if line.strip().startswith(prefix)]
+
+
+def set_default(key, data):
+    r = reg("add", key, "/ve", "/d", data, "/f")
+    assert r.returncode == 0, r
+
+
+def set_value(key, name, data):
+    r = reg("add", key, "/v", name, "/d", data, "/f")
+    assert r.returncode == 0, r
+
+
+def split_command_line(line):
+    """Words of a command line as the started program splits it: blanks outside double quotes
+    separate, a double quote switches quoting and is dropped."""
+    words, word, quoted, in_word = [], [], False, False
+    for c in line:
+        if c == '"':
+            quoted, in_word = not quoted, True
+        elif c in " \t" and not quoted:
+            if in_word:
+                words.append("".join(word))
+            word, in_word = [], False
+        else:
+            word.append(c)
+            in_word = True
+    if in_word:
+        words.append("".join(word))
+    return words
+
+
+def delete_keys(keys):
+    """Deletes the given keys with all their subkeys, in one run of reg.exe; missing ones are no error."""
+    fd, path = tempfile.mkstemp(suffix=".reg")
+    with os.fdopen(fd, "w", encoding="utf-16", newline="") as f:
+        f.write("Windows Registry Editor Version 5.00\r\n")
+        for key in keys:
+            f.write("\r\n[-HKEY_CURRENT_USER%s]\r\n" % key[len("HKCU"):])
+    try:
+        r = reg("import", harness.win_path(path))
+        assert r.returncode == 0, r
+    finally:
+        os.remove(path)
+
+
+_saved_dir = None
+
+
+def setUpModule():
+    """Saves the keys the tests touch, so that the run leaves the registry as it found it."""
+    global _saved_dir
+    harness.state()
+    _saved_dir = tempfile.mkdtemp(prefix="vantrelo-reg-")
+    for i, key in enumerate(TOUCHED):
+        reg("export", key, harness.win_path(os.path.join(_saved_dir, "%d.reg" % i)), "/y")
+
+
+def tearDownModule():
+    if _saved_dir is None:
+        return
+    delete_keys(TOUCHED)
+    for name in sorted(os.listdir(_saved_dir)):
+        reg("import", harness.win_path(os.path.join(_saved_dir, name)))
+    shutil.rmtree(_saved_dir, ignore_errors=True)
+
+
+class AssociationTestCase(harness.TestCase):
+    """Each test starts with none of the touched keys."""
+
+    def setUp(self):
+        super().setUp()
+        self.clear()
+
+    def clear(self):
+        delete_keys(TOUCHED)
+
+    # ---- expectations ----
+
+    def class_tree(self):
+        exe = self.box.win_exe
+        return {
+            "": {"": "Raw Printer File"},
+            "DefaultIcon": {"": '"%s",0' % exe},
+            "shell": {},
+            r"shell\open": {},
+            r"shell\open\command": {"": '"%s" "%%1"' % exe},
+        }
+
+    def assert_associated(self, extensions, absent=()):
+        self.assertEqual(tree(CLASS), self.class_tree())
+        for ext in extensions:
+            self.assertEqual(tree(CLASSES + "\\." + ext), {"": {"": FILE_CLASS}}, ext)
+        for ext in absent:
+            self.assertIsNone(tree(CLASSES + "\\." + ext), ext)
+
+    def ini(self):
+        with open(self.box.ini, "rb") as f:
+            return f.read()
+
+    def protect(self, *paths):
+        """Makes the given files and folders unwritable even for root; skips when this system
+        cannot."""
+        done = []
+        for p in paths:
+            if subprocess.run(["chattr", "+i", p], capture_output=True).returncode != 0:
+                break
+            done.append(p)
+        self.addCleanup(lambda: [subprocess.run(["chattr", "-i", p], capture_output=True) for p in done])
+        probe = os.path.join(self.box.dir, "probe")
+        try:
+            open(probe, "wb").close()
+        except OSError:
+            if len(done) == len(paths):
+                return
+        else:
+            os.remove(probe)
+        self.skipTest("no way to write-protect a folder here")
+
+
+class Register(AssociationTestCase):
+    def test_without_a_usable_list_registers_the_default_list(self):
+        for args in (["--register"], ["--register="], ["--register=,; ;"], ["--register", ",;"],
+                     ["--register", "-f", "label.zpl"]):
+            with self.subTest(args=args):
+                self.clear()
+                if os.path.exists(self.box.ini):
+                    os.remove(self.box.ini)
+                r = self.box.run(*args)
+                self.assertEqual((r.returncode, r.stdout), (0, REGISTERED + b"zpl,epl,dpl,ipl\r\n"))
+                self.assert_associated(["zpl", "epl", "dpl", "ipl"], absent=["prn"])
+                self.assertEqual(self.ini(), b"[Settings]\r\nAssociatedExtensions=zpl,epl,dpl,ipl\r\n")
+
+    def test_a_list_attached_or_separate_is_normalised(self):
+        for args in (["--register=ZPL;*.prn"], ["--register", "ZPL,prn"], ["--REGISTER=.zpl *.PRN zpl"]):
+            with self.subTest(args=args):
+                self.clear()
+                r = self.box.run(*args)
+                self.assertEqual((r.returncode, r.stdout), (0, REGISTERED + b"zpl,prn\r\n"))
+                self.assert_associated(["zpl", "prn"], absent=["epl", "dpl", "ipl"])
+                self.assertEqual(self.ini(), b"[Settings]\r\nAssociatedExtensions=zpl,prn\r\n")
+
+    def test_a_second_registration_adds_to_the_first_and_remembers_only_its_own_list(self):
+        self.box.write("vantrelo.ini", b"; labels\r\n[Settings]\r\nDefaultPrinter=Zebra\r\n")
+        self.assertEqual(self.box.run("--register").returncode, 0)
+        r = self.box.run("--register=prn")
+        self.assertEqual((r.returncode, r.stdout), (0, REGISTERED + b"prn\r\n"))
+        self.assert_associated(["zpl", "epl", "dpl", "ipl", "prn"])
+        self.assertEqual(self.ini(), b"; labels\r\n[Settings]\r\nDefaultPrinter=Zebra\r\nAssociatedExtensions=prn\r\n")
+
+    def test_an_existing_extension_key_keeps_its_other_content(self):
+        set_default(CLASSES + r"\.zpl", "OtherApp.Label")
+        set_value(CLASSES + r"\.zpl", "Content Type", "text/plain")
+        set_value(CLASSES + r"\.zpl\OpenWithProgids", "OtherApp.Label", "")
+        self.assertEqual(self.box.run("--register=zpl").returncode, 0)
+        self.assertEqual(tree(CLASSES + r"\.zpl"), {
+            "": {"": FILE_CLASS, "Content Type": "text/plain"},
+            "OpenWithProgids": {"OtherApp.Label": ""},
+        })
+
+    def test_a_write_protected_settings_folder_does_not_stop_registration(self):
+        before = b"[Settings]\r\nAssociatedExtensions=prn\r\n"
+        self.box.write("vantrelo.ini", before)
+        self.protect(self.box.ini, self.box.dir)
+        r = self.box.run("--register")
+        self.assertEqual((r.returncode, r.stdout), (0, REGISTERED + b"zpl,epl,dpl,ipl\r\n"))
+        self.assert_associated(["zpl", "epl", "dpl", "ipl"])
+        self.assertEqual(self.ini(), before)
+        self.assertEqual(self.box.files(), ["vantrelo.exe", "vantrelo.ini"])
+
+    def test_a_key_that_cannot_be_created_fails_with_4(self):
+        # A key name longer than the registry allows cannot be created; the keys before it stay.
+        r = self.box.run("--register=zpl," + "x" * 300)
+        self.assertEqual((r.returncode, r.stdout), (4, FAILED))
+        self.assert_associated(["zpl"])
+        self.assertFalse(os.path.exists(self.box.ini))
+
+
+class Unregister(AssociationTestCase):
+    def test_with_nothing_registered_reports_nothing_and_removes_leftover_class_keys(self):
+        set_default(CLASS + r"\DefaultIcon", '"C:\\Old\\vantrelo.exe",0')
+        r = self.box.run("--unregister")
+        self.assertEqual((r.returncode, r.stdout), (0, NOTHING_REMOVED))
+        self.assertIsNone(tree(CLASS))
+        r = self.box.run("--unregister", "zpl")  # a value is ignored
+        self.assertEqual((r.returncode, r.stdout), (0, NOTHING_REMOVED))
+
+    def test_after_registration_removes_everything_it_wrote_in_the_registrys_order(self):
+        self.assertEqual(self.box.run("--register").returncode, 0)
+        order = [n[1:].lower() for n in subkeys(CLASSES)
+                 if n.startswith(".") and default_value(CLASSES + "\\" + n) == FILE_CLASS]
+        self.assertEqual(sorted(order), ["dpl", "epl", "ipl", "zpl"])
+        r = self.box.run("--unregister")
+        self.assertEqual((r.returncode, r.stdout), (0, REMOVED + ",".join(order).encode() + b"\r\n"))
+        for ext in ("zpl", "epl", "dpl", "ipl"):
+            self.assertIsNone(tree(CLASSES + "\\." + ext), ext)
+        self.assertIsNone(tree(CLASS))
+        # The remembered list stays.
+        self.assertEqual(self.ini(), b"[Settings]\r\nAssociatedExtensions=zpl,epl,dpl,ipl\r\n")
+        self.assertEqual(self.box.run("--unregister").stdout, NOTHING_REMOVED)
+
+    def test_keeps_foreign_classes_and_other_content(self):
+        set_default(CLASSES + r"\.txt", "txtfile")
+        self.assertEqual(self.box.run("--register=zpl,epl,prn").returncode, 0)
+        set_value(CLASSES + r"\.epl", "Content Type", "application/x-epl")
+        set_default(CLASSES + r"\.prn", "Vantrelo.RawFile ")  # trailing blank: another class
+        set_default(CLASSES + r"\.ZPL", "VANTRELO.RAWFILE")   # the same key in other letters
+        r = self.box.run("--unregister")
+        self.assertEqual((r.returncode, r.stdout), (0, REMOVED + b"epl,zpl\r\n"))
+        self.assertEqual(tree(CLASSES + r"\.txt"), {"": {"": "txtfile"}})
+        self.assertEqual(tree(CLASSES + r"\.epl"), {"": {"Content Type": "application/x-epl"}})
+        self.assertEqual(tree(CLASSES + r"\.prn"), {"": {"": "Vantrelo.RawFile "}})
+        self.assertIsNone(tree(CLASSES + r"\.zpl"))
+
+    def test_another_verb_keeps_the_class_key_and_its_shell_key(self):
+        self.assertEqual(self.box.run("--register=zpl").returncode, 0)
+        set_default(CLASS + r"\shell\print\command", 'notepad.exe /p "%1"')
+        r = self.box.run("--unregister")
+        self.assertEqual((r.returncode, r.stdout), (0, REMOVED + b"zpl\r\n"))
+        self.assertIsNone(tree(CLASSES + r"\.zpl"))
+        self.assertEqual(tree(CLASS), {
+            "": {"": "Raw Printer File"},
+            "shell": {},
+            r"shell\print": {},
+            r"shell\print\command": {"": 'notepad.exe /p "%1"'},
+        })
+
+
+class DoubleClick(AssociationTestCase):
+    def test_a_double_clicked_label_file_is_printed_unchanged(self):
+        harness.set_printers(["Zebra"])
+        self.assertEqual(self.box.run("--register").returncode, 0)
+
+        # What the shell reads: the extension key names the class, the class its open command.
+        file_class = default_value(CLASSES + r"\.zpl")
+        command = default_value(CLASSES + "\\" + file_class + r"\shell\open\command")
+        self.assertEqual(command, '"%s" "%%1"' % self.box.win_exe)
+
+        data = b"^XA^FO50,50^A0N,40,40^FDCaf\xc3\xa9 \xff\x00\x1b^FS\r\n^XZ\n"
+        label = self.box.write("\u00c9tiquette d'\u00e9t\u00e9 \u7968 1.zpl", data)
+        words = split_command_line(command.replace("%1", harness.win_path(label)))
+        self.assertEqual(words, [self.box.win_exe, harness.win_path(label)])
+
+        # Started as the shell starts it: the program named by the command, the file as its argument.
+        r = harness.run(words[0], words[1:], timeout=60, cwd=os.path.dirname(label))
+        self.assertEqual(r.returncode, 0, r)
+        self.assertEqual(harness.wait_for_job("Zebra"), data)
+
+
+if __name__ == "__main__":
+    unittest.main()
