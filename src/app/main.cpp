@@ -1,9 +1,11 @@
-// Start-up: safe DLL search, the arguments, the application object, the main window.
+// Start-up: safe DLL search, the arguments, the printer object, the application object, the main window.
 #include <windows.h>
 
 #include <exception>
 #include <memory>
 
+#include "printing/printer.h"
+#include "printing/spooler_win32.h"
 #include "ui/application.h"
 #include "ui/form1.h"
 #include "utils/module_path.h"
@@ -16,6 +18,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Libraries come from the system folder only, never from the executable's folder.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetArgs(TArguments(ModulePath(), Narrow(GetCommandLineW())));
+
+  // The printer object: cheap to create; the spooler is loaded and the printers listed on first use.
+  TWin32Spooler spooler;
+  TWinPrinter printer(spooler);
+  InstallPrinter(&printer);
 
   Application().Title = "Vantrelo";
   Application().Scaled = true;

@@ -1,6 +1,12 @@
-// Placeholder until the help command lands.
 #include "ui/commands.h"
+#include "utils/console.h"
+#include "utils/help.h"
 
 namespace vantrelo {
-int HelpCommand(const std::string&) { return kExitDone; }
+
+int HelpCommand(const std::string& caption) {
+  ConsoleWriteLine(BuildHelpText(caption));
+  return kExitDone;
+}
+
 }  // namespace vantrelo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "printing/printer.h"
+#include "printing/spooler_win32.h"
 #include "ui/application.h"
 #include "utils/associations.h"
 #include "utils/extensions.h"
@@ -49,13 +50,6 @@ std::string ExpandFileName(const std::string& path) {
     }
     out.resize(n);
   }
-}
-
-// Case-insensitive equality as the system compares names (not only A-Z).
-bool SameName(const std::string& a, const std::string& b) {
-  std::wstring wa = Wide(a), wb = Wide(b);
-  return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()), TRUE) ==
-         CSTR_EQUAL;
 }
 
 std::vector<std::string> SplitCommas(const std::string& list) {
@@ -190,7 +184,7 @@ void TForm1::SelectPrinterForFile(const std::string& path) {
   const std::string name = ResolvePrinter("", path);
   const std::vector<std::string>& items = ComboBox1->Items();
   for (size_t i = 0; i < items.size(); ++i) {
-    if (SameName(items[i], name)) {
+    if (SamePrinterName(items[i], name)) {
       ComboBox1->SetItemIndex(static_cast<int>(i));
       return;
     }

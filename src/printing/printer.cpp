@@ -1,0 +1,168 @@
+#include "printing/printer.h"
+
+#include <algorithm>
+
+#include "printing/printer_list.h"
+
+namespace vantrelo {
+
+namespace {
+TPrinter* g_printer = nullptr;
+
+const char kPrinting[] = "Printer is printing";
+}  // namespace
+
+TPrinter& Printer() {
+  if (!g_printer) throw std::logic_error("The printer object has not been created");
+  return *g_printer;
+}
+
+TPrinter* InstallPrinter(TPrinter* printer) {
+  TPrinter* previous = g_printer;
+  g_printer = printer;
+  return previous;
+}
+
+std::vector<std::string> TPrinter::PrinterNames() {
+  std::vector<std::string> names;
+  for (const TSpoolerPrinter& p : Printers()) names.push_back(p.Name);
+  return names;
+}
+
+TWinPrinter::TWinPrinter(TSpooler& spooler) : spooler_(spooler) {}
+
+TWinPrinter::~TWinPrinter() { CloseHandle(); }
+
+void TWinPrinter::CloseHandle() {
+  if (handle_) spooler_.Close(handle_);
+  handle_ = nullptr;
+}
+
+void TWinPrinter::Enumerate() {
+  const std::string defaultName = spooler_.DefaultPrinterName();
+  const std::optional<std::uint32_t> session = spooler_.ProcessSessionId();
+  list_ = OrderPrinterList(spooler_.EnumeratePrinters(), defaultName, session);
+  enumerated_ = true;
+}
+
+void TWinPrinter::EnsureList() {
+  if (enumerated_) return;
+  Enumerate();
+  if (!list_.empty() && selected_ < 0) {
+    try {
+      Open(0, list_[0].Name);
+    } catch (const EPrinter&) {
+      // No printer selected; the list stays usable.
+    }
+  }
+}
+
+const std::vector<TSpoolerPrinter>& TWinPrinter::Printers() {
+  EnsureList();
+  return list_;
+}
+
+int TWinPrinter::IndexOf(std::string_view name) {
+  EnsureList();
+  for (size_t i = 0; i < list_.size(); ++i)
+    if (spooler_.SameName(list_[i].Name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+void TWinPrinter::Open(int index, const std::string& asked) {
+  const std::string name = list_[static_cast<size_t>(index)].Name;
+  TSpooler::THandle h = spooler_.Open(name);
+  if (!h) throw EPrinter("OpenPrinter exception : " + spooler_.LastErrorText());
+  if (!spooler_.ReadDeviceSettings(h, name)) {
+    spooler_.Close(h);
+    throw EPrinter("Printer \"" + asked + "\" doesn't exist.");
+  }
+  CloseHandle();
+  handle_ = h;
+  selected_ = index;
+}
+
+void TWinPrinter::SetToDefaultPrinter() {
+  EnsureList();
+  if (selected_ < 0) return;
+  if (printing_) throw EPrinter(kPrinting);  // a refresh would close the printer under the document
+  const std::string previous = list_[static_cast<size_t>(selected_)].Name;
+  // The open handle stays with the previous printer until the new first entry is open.
+  TSpooler::THandle previousHandle = handle_;
+  handle_ = nullptr;
+  selected_ = -1;
+  Enumerate();
+  try {
+    if (list_.empty()) throw EPrinter("no printer is listed");
+    Open(0, list_[0].Name);
+    if (previousHandle) spooler_.Close(previousHandle);
+  } catch (const EPrinter&) {
+    handle_ = previousHandle;
+    selected_ = IndexOf(previous);
+    if (selected_ < 0) CloseHandle();
+    throw EPrinter("Unable to set default printer!");
+  }
+}
+
+std::string TWinPrinter::PrinterName() {
+  EnsureList();
+  if (selected_ >= 0) return list_[static_cast<size_t>(selected_)].Name;
+  return list_.empty() ? std::string() : list_[0].Name;
+}
+
+void TWinPrinter::SelectPrinter(const std::string& name) {
+  if (name.empty()) return;
+  EnsureList();
+  if (list_.empty()) return;
+  const int index = IndexOf(name);
+  // The selected printer is reopened if an earlier refused document closed it.
+  if (index == selected_ && (index < 0 || handle_)) return;
+  if (index < 0) throw EPrinter("Printer \"" + name + "\" doesn't exist.");
+  if (printing_) throw EPrinter(kPrinting);
+  Open(index, name);
+}
+
+void TWinPrinter::SetRawMode(bool on) {
+  if (printing_) throw EPrinter(kPrinting);
+  rawMode_ = on;
+}
+
+void TWinPrinter::BeginDoc() {
+  if (printing_) throw EPrinter(kPrinting);
+  EnsureList();
+  if (selected_ < 0 && !list_.empty()) Open(0, list_[0].Name);
+  if (!handle_) throw EPrinter("Printer handle not defined");
+  printing_ = true;
+  if (!spooler_.StartRawDocument(handle_)) {
+    CloseHandle();
+    return;
+  }
+  if (!spooler_.StartPage(handle_)) {
+    spooler_.EndDocument(handle_);
+    CloseHandle();
+  }
+}
+
+void TWinPrinter::Write(const void* data, std::uint64_t count, std::uint64_t& written) {
+  if (!rawMode_) throw EPrinter("Printer is not in Raw Mode");
+  written = 0;
+  if (!handle_ || count == 0) return;
+  const auto offered = static_cast<std::uint32_t>(std::min(count, kMaxWriteCount));
+  std::uint32_t accepted = 0;
+  spooler_.Write(handle_, data, offered, accepted);
+  // A spooler never takes more than it was offered; a count above that would be a lie.
+  written = std::min(accepted, offered);
+}
+
+void TWinPrinter::EndDoc() {
+  if (!printing_) throw EPrinter("Printer is not printing");
+  printing_ = false;
+  if (!handle_) return;
+  spooler_.EndPage(handle_);
+  // Only an ended document is printed: a spooler that fails to end it has not taken the job,
+  // however many bytes it accepted.
+  if (!spooler_.EndDocument(handle_))
+    throw EPrinter("The spooler did not take the document: " + spooler_.LastErrorText());
+}
+
+}  // namespace vantrelo

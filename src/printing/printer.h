@@ -1,0 +1,103 @@
+// The printer object: the one place that talks to the print spooler. It keeps the list of
+// installed printers (filled on first use, kept for the process), the selected printer and its
+// open handle, and sends raw documents whose bytes the spooler passes on unchanged.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printing/spooler.h"
+
+namespace vantrelo {
+
+// Raised by the printer object with one of its fixed message texts.
+class EPrinter : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TPrinter {
+ public:
+  virtual ~TPrinter() = default;
+
+  // The installed printers, the Windows default printer first. The first use fills the list and
+  // selects its first entry (an error opening it is ignored: then none is selected).
+  virtual const std::vector<TSpoolerPrinter>& Printers() = 0;
+  std::vector<std::string> PrinterNames();
+  // Position of a name in the list, letter case ignored; -1 when absent.
+  virtual int IndexOf(std::string_view name) = 0;
+  // The selected printer's position, or -1.
+  virtual int PrinterIndex() const = 0;
+
+  // Refreshes the list and selects its first entry: the Windows default printer when it names one,
+  // else the first printer reported. Does nothing when no printer is selected. Raises "Unable to
+  // set default printer!" when that entry cannot be opened; the previous printer stays selected.
+  virtual void SetToDefaultPrinter() = 0;
+  // The selected printer's name; the first entry's when none is selected; empty for an empty list.
+  virtual std::string PrinterName() = 0;
+
+  // Selects a listed printer by name (letter case ignored): opens it and reads its device settings.
+  // Nothing happens for an empty name, an empty list, or the printer already selected and open.
+  virtual void SelectPrinter(const std::string& name) = 0;
+
+  virtual void SetRawMode(bool on) = 0;
+  virtual bool RawMode() const = 0;
+  // Begins one raw document on the selected printer (the first entry if none is selected). A
+  // document the spooler refuses raises nothing: its writes then accept 0 bytes.
+  virtual void BeginDoc() = 0;
+  // Hands the spooler up to `count` bytes (at most what one spooler write takes); `written` is
+  // what it accepted, 0 when there is no open printer or it refused them.
+  virtual void Write(const void* data, std::uint64_t count, std::uint64_t& written) = 0;
+  // Ends the page and the document; the spooler then prints it. Raises when the spooler fails to
+  // end the document (it then holds no job to print).
+  virtual void EndDoc() = 0;
+  virtual bool Printing() const = 0;
+};
+
+// The printer object over the Windows spooler (or over any other spooler seam).
+class TWinPrinter final : public TPrinter {
+ public:
+  explicit TWinPrinter(TSpooler& spooler);
+  ~TWinPrinter() override;
+  TWinPrinter(const TWinPrinter&) = delete;
+  TWinPrinter& operator=(const TWinPrinter&) = delete;
+
+  const std::vector<TSpoolerPrinter>& Printers() override;
+  int IndexOf(std::string_view name) override;
+  int PrinterIndex() const override { return selected_; }
+  void SetToDefaultPrinter() override;
+  std::string PrinterName() override;
+  void SelectPrinter(const std::string& name) override;
+  void SetRawMode(bool on) override;
+  bool RawMode() const override { return rawMode_; }
+  void BeginDoc() override;
+  void Write(const void* data, std::uint64_t count, std::uint64_t& written) override;
+  void EndDoc() override;
+  bool Printing() const override { return printing_; }
+
+ private:
+  void EnsureList();
+  void Enumerate();
+  // Opens list entry `index` and reads its device settings; on success it becomes the selected
+  // printer and the previous one is closed. `asked` is the name the caller used, for the message.
+  void Open(int index, const std::string& asked);
+  void CloseHandle();
+
+  TSpooler& spooler_;
+  std::vector<TSpoolerPrinter> list_;
+  bool enumerated_ = false;
+  int selected_ = -1;
+  TSpooler::THandle handle_ = nullptr;
+  bool printing_ = false;
+  bool rawMode_ = false;
+};
+
+// The process-wide printer object. main() installs it; tests install one over a fake spooler.
+TPrinter& Printer();
+// Makes `printer` the process-wide object (null: none) and returns the one it replaces.
+TPrinter* InstallPrinter(TPrinter* printer);
+
+}  // namespace vantrelo

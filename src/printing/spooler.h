@@ -1,0 +1,68 @@
+// The seam between the printer object and the Windows print spooler: exactly the spooler calls the
+// printer makes. The real one loads them from the system folder (spooler_win32.h); tests hold a fake
+// that can refuse documents, fail single calls or accept only part of a write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrelo {
+
+// One printer as the spooler reports it (PRINTER_INFO_2: name, port, driver, attributes).
+struct TSpoolerPrinter {
+  std::string Name;
+  std::string Port;
+  std::string Driver;
+  std::uint32_t Attributes = 0;
+};
+
+// PRINTER_ATTRIBUTE_TS: the printer is redirected into a remote-desktop session.
+inline constexpr std::uint32_t kPrinterAttributeTs = 0x8000;
+
+// The largest byte count that one WritePrinter call takes (its count is a DWORD).
+inline constexpr std::uint64_t kMaxWriteCount = 0xFFFFFFFFu;
+
+class TSpooler {
+ public:
+  // An open printer; null means none.
+  using THandle = void*;
+
+  virtual ~TSpooler() = default;
+
+  // EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, no server, level 2), in the
+  // spooler's order. Empty when the spooler reports nothing or the call fails.
+  virtual std::vector<TSpoolerPrinter> EnumeratePrinters() = 0;
+  // The Windows default printer's name (GetDefaultPrinterW); empty when Windows names none.
+  virtual std::string DefaultPrinterName() = 0;
+  // The session of this process (ProcessIdToSessionId); nothing when the call fails.
+  virtual std::optional<std::uint32_t> ProcessSessionId() = 0;
+
+  // OpenPrinterW with the name as listed. Null on failure (see LastErrorText).
+  virtual THandle Open(const std::string& name) = 0;
+  // ClosePrinter.
+  virtual void Close(THandle printer) = 0;
+  // Reads the printer's device settings (DocumentPropertiesW); false when they cannot be read.
+  virtual bool ReadDeviceSettings(THandle printer, const std::string& name) = 0;
+
+  // StartDocPrinter, level 1: empty document name, no output file, data type "RAW". False when
+  // the spooler refuses the document.
+  virtual bool StartRawDocument(THandle printer) = 0;
+  // StartPagePrinter.
+  virtual bool StartPage(THandle printer) = 0;
+  // WritePrinter; `written` is what the spooler accepted (0 when it refused).
+  virtual bool Write(THandle printer, const void* data, std::uint32_t count, std::uint32_t& written) = 0;
+  // EndPagePrinter, EndDocPrinter.
+  virtual bool EndPage(THandle printer) = 0;
+  virtual bool EndDocument(THandle printer) = 0;
+
+  // The system's text for the error of the last call that failed.
+  virtual std::string LastErrorText() = 0;
+
+  // Printer names are compared as the spooler compares them: whole names, letter case ignored.
+  virtual bool SameName(std::string_view a, std::string_view b) = 0;
+};
+
+}  // namespace vantrelo

@@ -1,0 +1,82 @@
+"""-h: the usage text, line by line, as the console receives it."""
+import os
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import CAPTION
+
+USAGE = [
+    "",
+    "USAGE:",
+    "  vantrelo.exe <file>                          Print <file> (printer from vantrelo.ini)",
+    "  vantrelo.exe -f <file> [-p <printer>]        Print <file> (console mode)",
+    "  vantrelo.exe --set-default=<printer>         Save the default printer",
+    "  vantrelo.exe --set-default=<printer> --ext=<ext>",
+    "                                               Save the printer for one file extension",
+    "  vantrelo.exe --register[=<ext1,ext2,...>]    Open these file types with Vantrelo",
+    "                                               (default: zpl,epl,dpl,ipl)",
+    "  vantrelo.exe --unregister                    Remove the file associations",
+    "  vantrelo.exe -v | --version",
+    "  vantrelo.exe -h | --help",
+    "",
+    "Printer selection order: -p, [Extensions] in vantrelo.ini, DefaultPrinter in vantrelo.ini, Windows default "
+    "printer.",
+]
+
+
+class HelpText(harness.TestCase):
+    def expected(self, default_printer, printers):
+        lines = [CAPTION + " 1.1.0.0", "Copyright (C) 2024-%d Corvanti" % time.localtime().tm_year] + USAGE
+        lines += ["Settings file: " + harness.win_path(self.box.ini), ""]
+        if default_printer:
+            lines += ["Vantrelo default printer: " + default_printer, ""]
+        if printers:
+            lines += ["Printers:", "========="] + printers
+        return lines
+
+    def assert_help(self, args, expected):
+        r = self.box.run(*args)
+        self.assertEqual(r.returncode, 0)
+        text = r.stdout.decode("utf-8")
+        # The text's own last line break, then the one the console line adds.
+        self.assertTrue(text.endswith("\r\n\r\n"), repr(text[-40:]))
+        self.assertEqual(text[:-2].split("\r\n")[:-1], expected)
+
+    def test_printers_installed_and_none_with_and_without_a_default_printer_setting(self):
+        cases = [
+            (["Zebra", "Office", "Label"], "Office", None, None),
+            (["Zebra", "Office", "Label"], "Office", "[Settings]\r\nDefaultPrinter=Gone Printer\r\n", "Gone Printer"),
+            ([], "", "[Settings]\r\nDefaultPrinter=Zebra\r\n", "Zebra"),
+            ([], "", None, None),
+            (["Zebra"], "", "[Settings]\r\nDefaultPrinter=   \r\n", None),  # blank counts as not set
+        ]
+        for printers, default, ini, shown in cases:
+            with self.subTest(printers=printers, ini=ini):
+                harness.set_printers(printers, default=default)
+                order = harness.windows_printers()[0]
+                listed = ([default] if default else []) + [p for p in order if p != default]
+                if ini is None:
+                    try:
+                        os.remove(self.box.ini)
+                    except FileNotFoundError:
+                        pass
+                else:
+                    self.box.write("vantrelo.ini", ini.encode())
+                self.assert_help(["-h"], self.expected(shown, listed))
+
+    def test_other_spellings_and_a_write_protected_folder(self):
+        harness.set_printers(["Zebra"])
+        self.box.write("vantrelo.ini", b"[Settings]\r\nDefaultPrinter=Zebra\r\n")
+        if subprocess.run(["chattr", "+i", self.box.dir], capture_output=True, timeout=30).returncode != 0:
+            self.skipTest("chattr +i is not available here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", self.box.dir], capture_output=True, timeout=30)
+        for args in (["--help"], ["-help"], ["--h"], ["label.zpl", "-h"]):
+            with self.subTest(args=args):
+                self.assert_help(args, self.expected("Zebra", ["Zebra"]))
+        self.assertEqual(self.box.files(), ["vantrelo.exe", "vantrelo.ini"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,94 @@
+#include "utils/help.h"
+
+#include <gtest/gtest.h>
+
+
+namespace vantrelo {
+namespace {
+
+const char kCaption[] = "Corvanti Vantrelo Utility";
+
+// The text split at CR LF; every line must end with one.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "text does not end with CR LF";
+  return lines;
+}
+
+const std::vector<std::string> kFixedLines = {
+    "Corvanti Vantrelo Utility 1.1.0.0",
+    "Copyright (C) 2024-2026 Corvanti",
+    "",
+    "USAGE:",
+    "  vantrelo.exe <file>                          Print <file> (printer from vantrelo.ini)",
+    "  vantrelo.exe -f <file> [-p <printer>]        Print <file> (console mode)",
+    "  vantrelo.exe --set-default=<printer>         Save the default printer",
+    "  vantrelo.exe --set-default=<printer> --ext=<ext>",
+    "                                               Save the printer for one file extension",
+    "  vantrelo.exe --register[=<ext1,ext2,...>]    Open these file types with Vantrelo",
+    "                                               (default: zpl,epl,dpl,ipl)",
+    "  vantrelo.exe --unregister                    Remove the file associations",
+    "  vantrelo.exe -v | --version",
+    "  vantrelo.exe -h | --help",
+    "",
+    "Printer selection order: -p, [Extensions] in vantrelo.ini, DefaultPrinter in vantrelo.ini, Windows default "
+    "printer.",
+    "Settings file: C:\\Tools\\Vantrelo\\vantrelo.ini",
+    "",
+};
+
+THelpFacts Facts() {
+  THelpFacts f;
+  f.Version = "1.1.0.0";
+  f.SettingsPath = "C:\\Tools\\Vantrelo\\vantrelo.ini";
+  f.Year = 2026;
+  return f;
+}
+
+TEST(HelpText, LinesForEachCombinationOfDefaultPrinterAndPrinters) {
+  struct Case {
+    std::string defaultPrinter;
+    std::vector<std::string> printers;
+    std::vector<std::string> tail;  // the lines after line 18
+  };
+  const Case cases[] = {
+      {"", {}, {}},
+      {"Gone Printer", {}, {"Vantrelo default printer: Gone Printer", ""}},
+      {"", {"Label1", "Office", "Archive"}, {"Printers:", "=========", "Label1", "Office", "Archive"}},
+      {"label1", {"Label1"}, {"Vantrelo default printer: label1", "", "Printers:", "=========", "Label1"}},
+  };
+  for (const Case& c : cases) {
+    THelpFacts facts = Facts();
+    facts.DefaultPrinter = c.defaultPrinter;
+    facts.Printers = c.printers;
+    std::vector<std::string> expected = kFixedLines;
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(Lines(FormatHelpText(kCaption, facts)), expected) << "default [" << c.defaultPrinter << "]";
+  }
+}
+
+TEST(HelpText, DescriptionsStartInOneColumn) {
+  const std::vector<std::string> lines = Lines(FormatHelpText(kCaption, Facts()));
+  for (int i : {4, 5, 6, 8, 9, 10, 11}) {
+    const std::string& line = lines[static_cast<size_t>(i)];
+    ASSERT_GT(line.size(), 47u);
+    EXPECT_EQ(line[46], ' ') << line;
+    EXPECT_NE(line[47], ' ') << line;
+  }
+}
+
+TEST(HelpText, CopyrightYearsEndInTheCurrentYear) {
+  THelpFacts facts = Facts();
+  facts.Year = 2027;  // New Year's Day after the release
+  EXPECT_EQ(Lines(FormatHelpText(kCaption, facts))[1], "Copyright (C) 2024-2027 Corvanti");
+  facts.Year = 2024;
+  EXPECT_EQ(Lines(FormatHelpText(kCaption, facts))[1], "Copyright (C) 2024 Corvanti");
+  facts.Year = 1980;  // a clock that was never set does not make a backwards range
+  EXPECT_EQ(Lines(FormatHelpText(kCaption, facts))[1], "Copyright (C) 2024 Corvanti");
+}
+
+}  // namespace
+}  // namespace vantrelo

@@ -1,0 +1,83 @@
+#include "printing/printer_list.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrelo {
+namespace {
+
+TEST(RedirectedPort, PortsOfRemoteSessionsAreRecognised) {
+  const struct {
+    const char* port;
+    bool redirected;
+  } cases[] = {
+      {"TS001", true},       {"ts12", true},          {"  TS7\t", true},  {"TS", false},
+      {"TSX1", false},       {"TPV1", true},          {"TPVM:", true},    {"TPVx", false},
+      {"PRN3", true},        {"PRN", false},          {"PRNx", false},    {"ICA-Client", true},
+      {"ica-x", true},       {"ICA", false},          {"VPRINT", true},   {"vprint_12", true},
+      {"ThinPrint1", true},  {"HPRGS5", true},        {"NX1", true},      {"NX-print", true},
+      {"NX", false},         {"NXA", false},          {"USB001", false},  {"LPT1:", false},
+      {"nul:", false},       {"IP_10.0.0.5", false},  {"", false},        {"\x01 TS9 \x01", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRedirectedPort(c.port), c.redirected) << "port [" << c.port << "]";
+}
+
+TEST(SessionNumberInName, DigitsAfterABlankBeforeTheFinalParenthesis) {
+  const struct {
+    const char* name;
+    std::optional<std::uint64_t> number;
+  } cases[] = {
+      {"Zebra (redirected 3)", 3},
+      {"Zebra (from PC-7) in session 12)", 12},  // the "(" may stand anywhere
+      {"( 3)", 3},
+      {"Zebra (3)", std::nullopt},       // no blank right before the digits
+      {"Zebra 3)", std::nullopt},        // no "("
+      {"Zebra (redirected 3) ", std::nullopt},
+      {"Zebra (redirected )", std::nullopt},
+      {"Zebra (redirected x3)", std::nullopt},
+      {"3)", std::nullopt},
+      {" 3)", std::nullopt},
+      {"", std::nullopt},
+      {"Zebra (session 007)", 7},
+      {"Zebra (session 4294967295)", 4294967295u},
+      // Too large for any session: capped, so it still differs from ours.
+      {"Zebra (session 99999999999999999999999)", 0x1'0000'0000ull},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SessionNumberInName(c.name), c.number) << c.name;
+}
+
+TEST(OtherSession, OnlyRedirectedPrintersNamedForAnotherKnownSessionAreOthers) {
+  const TSpoolerPrinter redirected{"Zebra (redirected 3)", "TS001", "", 0};
+  const TSpoolerPrinter byAttribute{"Zebra (redirected 3)", "USB001", "", kPrinterAttributeTs};
+  const TSpoolerPrinter local{"Zebra (redirected 3)", "USB001", "", 0};
+  const TSpoolerPrinter unnumbered{"Zebra", "TS001", "", 0};
+  EXPECT_FALSE(BelongsToOtherSession(redirected, 3));
+  EXPECT_TRUE(BelongsToOtherSession(redirected, 2));
+  EXPECT_TRUE(BelongsToOtherSession(byAttribute, 2));
+  EXPECT_FALSE(BelongsToOtherSession(local, 2));
+  EXPECT_FALSE(BelongsToOtherSession(unnumbered, 2));
+  EXPECT_FALSE(BelongsToOtherSession(redirected, std::nullopt));
+}
+
+std::vector<std::string> Names(const std::vector<TSpoolerPrinter>& list) {
+  std::vector<std::string> names;
+  for (const auto& p : list) names.push_back(p.Name);
+  return names;
+}
+
+TEST(OrderPrinterList, DefaultFirstOthersInOrderOtherSessionsOut) {
+  const std::vector<TSpoolerPrinter> reported = {
+      {"Office", "USB001", "", 0},
+      {"Zebra (redirected 4)", "TS004", "", 0},
+      {"Label1", "USB002", "", 0},
+      {"Archive", "LPT1:", "", 0},
+  };
+  EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1)), (std::vector<std::string>{"Label1", "Office", "Archive"}));
+  EXPECT_EQ(Names(OrderPrinterList(reported, "", 4)),
+            (std::vector<std::string>{"Office", "Zebra (redirected 4)", "Label1", "Archive"}));
+  // A default that is not reported changes nothing.
+  EXPECT_EQ(Names(OrderPrinterList(reported, "Gone", 1)), (std::vector<std::string>{"Office", "Label1", "Archive"}));
+  EXPECT_TRUE(OrderPrinterList({}, "Office", 1).empty());
+}
+
+}  // namespace
+}  // namespace vantrelo

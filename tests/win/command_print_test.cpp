@@ -1,0 +1,70 @@
+// The bare-file command's hand-off to the window: when no installed printer is found for the
+// file, nothing is printed or shown, and the window gets the file and the message that explains.
+#include "printing_fixture.h"
+#include "ui/commands.h"
+
+namespace vantrelo {
+namespace {
+
+const char kTail[] =
+    "\r\n\r\nChoose a printer and click Print. Click \"Set as default\" (or \"Always use this printer for ...\") "
+    "so next time the file is printed directly.";
+
+class BareFileHandOff : public TPrintingTest {
+ protected:
+  void SetUp() override {
+    TPrintingTest::SetUp();
+    savedArgs_ = Args();
+    SetArgs(TArguments::FromList({folder.Path("vantrelo.exe")}));
+    file_ = folder.Write("label.zpl", "^XA^XZ");
+  }
+  void TearDown() override {
+    SetArgs(savedArgs_);
+    TPrintingTest::TearDown();
+  }
+  std::optional<int> Run(std::vector<std::string> args, std::string& message) {
+    args.insert(args.begin(), folder.Path("vantrelo.exe"));
+    return BareFileCommand(TArguments::FromList(args), "Corvanti Vantrelo Utility", message);
+  }
+
+  std::string file_;
+
+ private:
+  TArguments savedArgs_;
+};
+
+TEST_F(BareFileHandOff, APrinterThatIsNotInstalledIsNamedInTheMessage) {
+  folder.Write("vantrelo.ini", "[Extensions]\r\nzpl=Gone\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string first;
+  } cases[] = {
+      {{file_}, "The printer \"Gone\" was not found."},
+      {{file_, "-p", "  Nowhere\t"}, "The printer \"Nowhere\" was not found."},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    EXPECT_EQ(Run(c.args, message), std::nullopt);
+    EXPECT_EQ(message, c.first + kTail);
+  }
+  EXPECT_FALSE(spooler.Called("StartDoc"));
+}
+
+TEST_F(BareFileHandOff, NoPrinterAtAllHasItsOwnMessage) {
+  spooler.Reported.clear();
+  std::string message;
+  EXPECT_EQ(Run({file_}, message), std::nullopt);
+  EXPECT_EQ(message, std::string("No printer is configured for this file and Windows has no default printer.") + kTail);
+}
+
+TEST_F(BareFileHandOff, AnInstalledPrinterPrintsAndLeavesNoMessage) {
+  std::string message;
+  EXPECT_EQ(Run({file_}, message), kExitDone);
+  EXPECT_EQ(message, "");
+  ASSERT_EQ(spooler.Documents.size(), 1u);
+  EXPECT_EQ(spooler.Documents[0].Printer, "Label1");
+  EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^XZ");
+}
+
+}  // namespace
+}  // namespace vantrelo

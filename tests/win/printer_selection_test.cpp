@@ -1,0 +1,86 @@
+// Which printer a file goes to: -p, the printer stored for its extension, the stored default
+// printer, the Windows default printer; each step decides alone.
+#include "utils/printer_selection.h"
+
+#include "printing_fixture.h"
+#include "utils/options.h"
+
+namespace vantrelo {
+namespace {
+
+class PrinterSelection : public TPrintingTest {
+ protected:
+  void SetUp() override {
+    TPrintingTest::SetUp();
+    savedArgs_ = Args();
+    // The settings file lies beside argument 0.
+    SetArgs(TArguments::FromList({folder.Path("vantrelo.exe")}));
+  }
+  void TearDown() override {
+    SetArgs(savedArgs_);
+    TPrintingTest::TearDown();
+  }
+  void Settings(const std::string& text) { folder.Write("vantrelo.ini", text); }
+
+ private:
+  TArguments savedArgs_;
+};
+
+TEST_F(PrinterSelection, ExplicitPrinterDecidesWithoutLookingFurther) {
+  Settings("[Settings]\r\nDefaultPrinter=Office\r\n\r\n[Extensions]\r\nzpl=Office\r\n");
+  EXPECT_EQ(ResolvePrinter(" \tNowhere  ", "label.zpl"), "Nowhere");  // trimmed, installed or not
+  EXPECT_FALSE(spooler.Called("Enum"));
+}
+
+TEST_F(PrinterSelection, StoredChoicesDecideInTheirOrder) {
+  Settings(
+      "[Settings]\r\nDefaultPrinter=Office\r\n\r\n"
+      "[Extensions]\r\nzpl=Label1\r\nprn=Removed Printer\r\n=label\r\n");
+  const struct {
+    const char* file;
+    const char* printer;
+  } cases[] = {
+      {"C:\\Labels\\LABEL.ZPL", "Label1"},     // the key is the extension in lower case
+      {"shipping.label.zpl", "Label1"},
+      {"C:\\Labels\\old.prn", "Removed Printer"},  // a stored printer that is gone still ends the search
+      {"C:\\Labels\\label.epl", "Office"},
+      {"C:\\Labels\\a.zpl\\label", "Office"},  // the folder's dot is not the file's
+      {"C:\\Labels\\.zpl", "Office"},          // a name that only begins with a dot has no extension
+      {"", "Office"},                          // no file chosen yet
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolvePrinter("", c.file), c.printer) << c.file;
+  EXPECT_EQ(ResolvePrinter("   ", "label.zpl"), "Label1");  // a blank -p names no printer
+  EXPECT_FALSE(spooler.Called("Enum"));
+}
+
+TEST_F(PrinterSelection, WithoutStoredChoicesTheWindowsDefaultPrinterIsTaken) {
+  Settings("[Settings]\r\nDefaultPrinter=  \r\n");  // blank counts as not set
+  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "Label1");
+}
+
+TEST_F(PrinterSelection, WithoutAWindowsDefaultTheFirstListedPrinterIsTaken) {
+  spooler.Default.clear();
+  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "Office");
+}
+
+TEST_F(PrinterSelection, NoPrintersAndNoSettingsGiveNoPrinter) {
+  spooler.Reported.clear();
+  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "");
+}
+
+TEST_F(PrinterSelection, AFailingDefaultSelectionGivesNoPrinter) {
+  printer.Printers();  // Label1 opened on first use
+  spooler.FailOpen = {"Label1"};
+  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "");
+}
+
+TEST_F(PrinterSelection, PrinterExistsIgnoresCaseButNotBlanks) {
+  EXPECT_TRUE(PrinterExists("LABEL1"));
+  EXPECT_TRUE(PrinterExists("office"));
+  EXPECT_FALSE(PrinterExists(" Label1"));
+  EXPECT_FALSE(PrinterExists("Label"));
+  EXPECT_FALSE(PrinterExists(""));
+}
+
+}  // namespace
+}  // namespace vantrelo

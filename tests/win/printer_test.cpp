@@ -1,0 +1,315 @@
+// The printer object over the fake spooler: the list, selection, documents and every error.
+#include "printing/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "fake_spooler.h"
+#include "printing/spooler_win32.h"
+
+namespace vantrelo {
+namespace {
+
+std::vector<std::string> Names(TPrinter& printer) { return printer.PrinterNames(); }
+
+std::string RaisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EPrinter& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+TEST(PrinterList, DefaultPrinterComesFirstAndTheRestKeepTheSpoolersOrder) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1"), LocalPrinter("Archive")};
+  spooler.Default = "LABEL1";  // Windows may spell it in another case
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Label1", "Office", "Archive"}));
+  // The first use selects the first entry by opening it; later uses do not enumerate again.
+  EXPECT_EQ(printer.PrinterIndex(), 0);
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Enum", "Open Label1", "Settings Label1"}));
+  printer.Printers();
+  EXPECT_EQ(spooler.CountCalls("Enum"), 1);
+}
+
+TEST(PrinterList, WithoutWindowsDefaultTheFirstReportedIsChosen) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Office", "Label1"}));
+  printer.SelectPrinter("Label1");
+  // Selecting the default refreshes the list and takes its first entry.
+  printer.SetToDefaultPrinter();
+  EXPECT_EQ(printer.PrinterName(), "Office");
+  EXPECT_EQ(spooler.CountCalls("Enum"), 2);
+  EXPECT_EQ(spooler.OpenHandles(), 1);
+}
+
+TEST(PrinterList, RefreshSeesPrintersAddedSinceAndTheNewDefault) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office")};
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Office"}));
+  spooler.Reported.push_back(LocalPrinter("Label1"));
+  spooler.Default = "Label1";
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Office"}));  // kept until a refresh
+  printer.SetToDefaultPrinter();
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Label1", "Office"}));
+  EXPECT_EQ(printer.PrinterName(), "Label1");
+}
+
+TEST(PrinterList, PrintersRedirectedIntoOtherSessionsAreLeftOut) {
+  const std::vector<TSpoolerPrinter> reported = {
+      LocalPrinter("Zebra (redirected 3)", "TS001"),        // redirected into session 3
+      LocalPrinter("Zebra (redirected 3)"),                 // same name on a local USB port
+      LocalPrinter("Laser (from PC-7 in 5)", "nul:", 0x8000),  // redirected by attribute, session 5
+      LocalPrinter("Plotter (3)", "TS002"),                 // redirected, no blank before the number
+  };
+  struct Case {
+    std::optional<std::uint32_t> session;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {3, {"Zebra (redirected 3)", "Zebra (redirected 3)", "Plotter (3)"}},
+      {2, {"Zebra (redirected 3)", "Plotter (3)"}},
+      {5, {"Zebra (redirected 3)", "Laser (from PC-7 in 5)", "Plotter (3)"}},
+      {std::nullopt, {"Zebra (redirected 3)", "Zebra (redirected 3)", "Laser (from PC-7 in 5)", "Plotter (3)"}},
+  };
+  for (const Case& c : cases) {
+    TFakeSpooler spooler;
+    spooler.Reported = reported;
+    spooler.Session = c.session;
+    TWinPrinter printer(spooler);
+    EXPECT_EQ(Names(printer), c.listed) << "session " << (c.session ? std::to_string(*c.session) : "unknown");
+    if (c.session == 2u) {
+      EXPECT_EQ(printer.Printers()[0].Port, "USB001");  // the local one of that name is kept
+    }
+  }
+}
+
+TEST(PrinterList, TheDefaultPrinterIsListedEvenFromAnotherSession) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Zebra (redirected 3)", "TS001")};
+  spooler.Default = "Zebra (redirected 3)";
+  spooler.Session = 2;
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Zebra (redirected 3)", "Office"}));
+}
+
+TEST(PrinterList, FailingToOpenTheFirstPrinterLeavesNoneSelected) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
+  spooler.FailOpen = {"Office"};
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Office", "Label1"}));
+  EXPECT_EQ(printer.PrinterIndex(), -1);
+  // With none selected, selecting the default refreshes nothing and the first name is read back.
+  printer.SetToDefaultPrinter();
+  EXPECT_EQ(spooler.CountCalls("Enum"), 1);
+  EXPECT_EQ(printer.PrinterName(), "Office");
+}
+
+TEST(PrinterList, EmptyListReadsBackNoName) {
+  TFakeSpooler spooler;
+  TWinPrinter printer(spooler);
+  EXPECT_TRUE(printer.Printers().empty());
+  printer.SetToDefaultPrinter();
+  printer.SelectPrinter("Office");
+  EXPECT_EQ(printer.PrinterName(), "");
+  EXPECT_EQ(printer.PrinterIndex(), -1);
+  EXPECT_FALSE(spooler.Called("Open"));
+}
+
+TEST(PrinterSelect, NamesAreFoundInAnyLetterCaseAndTheSelectedPrinterIsNotReopened) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(printer.IndexOf("LABEL1"), 1);
+  EXPECT_EQ(printer.IndexOf("Label"), -1);
+  printer.SelectPrinter("label1");
+  EXPECT_EQ(printer.PrinterIndex(), 1);
+  EXPECT_EQ(printer.PrinterName(), "Label1");
+  // Opened with the name as listed; the previous printer is closed.
+  EXPECT_EQ(spooler.CountCalls("Open Label1"), 1);
+  EXPECT_EQ(spooler.CountCalls("Close Office"), 1);
+  printer.SelectPrinter("LABEL1");
+  printer.SelectPrinter("");
+  EXPECT_EQ(spooler.CountCalls("Open Label1"), 1);
+  EXPECT_EQ(spooler.OpenHandles(), 1);
+}
+
+TEST(PrinterSelect, UnicodeNamesAreListedSelectedAndPrintedTo) {
+  TFakeSpooler spooler;
+  const std::string name = "\xC3\x89tiquettes Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC";  // Étiquettes Zürich 東京
+  const std::string other = "\xC3\xA9TIQUETTES Z\xC3\x9C" "RICH \xE6\x9D\xB1\xE4\xBA\xAC";  // éTIQUETTES ZÜRICH 東京
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter(name)};
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(printer.IndexOf(other), 1);
+  printer.SelectPrinter(other);
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  std::uint64_t written = 0;
+  printer.Write("^XA^XZ", 6, written);
+  printer.EndDoc();
+  ASSERT_EQ(spooler.Documents.size(), 1u);
+  EXPECT_EQ(spooler.Documents[0].Printer, name);
+  EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^XZ");
+}
+
+TEST(PrinterErrors, EveryMessageIsRaisedWhereItBelongs) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1"), LocalPrinter("Office"), LocalPrinter("Broken")};
+  spooler.Default = "Label1";
+  spooler.FailSettings = {"Broken"};
+  TWinPrinter printer(spooler);
+
+  EXPECT_EQ(RaisedBy([&] { printer.SelectPrinter("Nowhere"); }), "Printer \"Nowhere\" doesn't exist.");
+  EXPECT_EQ(RaisedBy([&] { printer.SelectPrinter("broken"); }), "Printer \"broken\" doesn't exist.");
+  spooler.FailOpen = {"Office"};
+  EXPECT_EQ(RaisedBy([&] { printer.SelectPrinter("Office"); }), "OpenPrinter exception : Access is denied.");
+  EXPECT_EQ(printer.PrinterName(), "Label1");  // a failed selection keeps the printer that was selected
+  EXPECT_EQ(spooler.OpenHandles(), 1);
+
+  EXPECT_EQ(RaisedBy([&] { printer.EndDoc(); }), "Printer is not printing");
+  std::uint64_t written = 7;
+  EXPECT_EQ(RaisedBy([&] { printer.Write("x", 1, written); }), "Printer is not in Raw Mode");
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  EXPECT_EQ(RaisedBy([&] { printer.SetRawMode(true); }), "Printer is printing");
+  EXPECT_EQ(RaisedBy([&] { printer.BeginDoc(); }), "Printer is printing");
+  printer.EndDoc();
+  EXPECT_FALSE(printer.Printing());
+
+  // The first printer of the refreshed list cannot be opened: the previous one stays selected.
+  spooler.FailOpen = {};
+  printer.SelectPrinter("Office");
+  spooler.FailOpen = {"Label1"};
+  EXPECT_EQ(RaisedBy([&] { printer.SetToDefaultPrinter(); }), "Unable to set default printer!");
+  EXPECT_EQ(printer.PrinterName(), "Office");
+  printer.BeginDoc();
+  printer.Write("x", 1, written);
+  printer.EndDoc();
+  EXPECT_EQ(spooler.Documents.back().Printer, "Office");
+  EXPECT_EQ(spooler.Documents.back().Bytes, "x");
+
+  TFakeSpooler empty;
+  TWinPrinter none(empty);
+  EXPECT_EQ(RaisedBy([&] { none.BeginDoc(); }), "Printer handle not defined");
+}
+
+TEST(PrinterDocument, OneRawDocumentGoesThroughTheSpoolerInOrder) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1")};
+  TWinPrinter printer(spooler);
+  printer.SelectPrinter("Label1");
+  spooler.Calls.clear();
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  EXPECT_TRUE(printer.Printing());
+  std::uint64_t written = 0;
+  printer.Write("^XA", 3, written);
+  EXPECT_EQ(written, 3u);
+  printer.EndDoc();
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"StartDoc", "StartPage", "Write 3", "EndPage", "EndDoc"}));
+  // The handle stays open for the next document.
+  EXPECT_EQ(spooler.OpenHandles(), 1);
+}
+
+TEST(PrinterDocument, ARefusedDocumentRaisesNothingAndTheNextSelectionReopensThePrinter) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1")};
+  spooler.RefuseDocument = true;
+  TWinPrinter printer(spooler);
+  printer.SelectPrinter("Label1");
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  std::uint64_t written = 9;
+  printer.Write("^XA", 3, written);
+  EXPECT_EQ(written, 0u);
+  printer.EndDoc();
+  EXPECT_TRUE(spooler.Documents.empty());
+  EXPECT_EQ(spooler.OpenHandles(), 0);
+  EXPECT_FALSE(spooler.Called("Write"));
+
+  // Without a reopen every later document would fail with "Printer handle not defined".
+  spooler.RefuseDocument = false;
+  printer.SelectPrinter("Label1");
+  printer.BeginDoc();
+  printer.Write("^XA", 3, written);
+  printer.EndDoc();
+  ASSERT_EQ(spooler.Documents.size(), 1u);
+  EXPECT_EQ(spooler.Documents[0].Bytes, "^XA");
+}
+
+TEST(PrinterDocument, AFailedPageEndsTheDocumentAndClosesThePrinter) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1")};
+  spooler.FailStartPage = true;
+  TWinPrinter printer(spooler);
+  printer.Printers();
+  printer.SetRawMode(true);
+  spooler.Calls.clear();
+  printer.BeginDoc();
+  std::uint64_t written = 9;
+  printer.Write("^XA", 3, written);
+  EXPECT_EQ(written, 0u);
+  printer.EndDoc();
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"StartDoc", "StartPage", "EndDoc", "Close Label1"}));
+  ASSERT_EQ(spooler.Documents.size(), 1u);
+  EXPECT_TRUE(spooler.Documents[0].Ended);
+}
+
+TEST(PrinterDocument, ADocumentTheSpoolerFailsToEndIsReported) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1")};
+  spooler.FailEndDocument = true;
+  TWinPrinter printer(spooler);
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  std::uint64_t written = 0;
+  printer.Write("^XA", 3, written);
+  EXPECT_EQ(RaisedBy([&] { printer.EndDoc(); }), "The spooler did not take the document: The spooler service is not running.");
+  EXPECT_FALSE(printer.Printing());
+  // The printer stays usable for the next document.
+  spooler.FailEndDocument = false;
+  printer.BeginDoc();
+  printer.EndDoc();
+}
+
+TEST(PrinterDocument, AWriteOffersAtMostWhatOneSpoolerCallTakes) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1")};
+  spooler.KeepBytes = false;  // the fake counts and never reads the (absent) data
+  TWinPrinter printer(spooler);
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  std::uint64_t written = 0;
+  const char byte = 0;
+  printer.Write(&byte, 5ull << 30, written);  // 5 GiB
+  printer.EndDoc();
+  EXPECT_EQ(spooler.Offered, (std::vector<std::uint64_t>{0xFFFFFFFFull}));
+  EXPECT_EQ(written, 0xFFFFFFFFull);
+}
+
+TEST(Win32Spooler, AnUnknownPrinterFailsWithTheSystemsReason) {
+  TWin32Spooler spooler;
+  EXPECT_EQ(spooler.Open("No Such Printer \xC3\xA9"), nullptr);
+  EXPECT_EQ(spooler.LastErrorText(), SystemErrorText(ERROR_INVALID_PRINTER_NAME));
+  TWinPrinter printer(spooler);
+  // Whatever this machine has installed, a name nobody has is not listed.
+  EXPECT_EQ(printer.IndexOf("No Such Printer \xC3\xA9"), -1);
+}
+
+TEST(Win32Spooler, NamesCompareWholeWithUnicodeLetterCaseIgnored) {
+  EXPECT_TRUE(SamePrinterName("\xC3\x89tiquettes Z\xC3\xBCrich", "\xC3\xA9TIQUETTES Z\xC3\x9CRICH"));
+  EXPECT_TRUE(SamePrinterName("Label1", "LABEL1"));
+  EXPECT_FALSE(SamePrinterName("Label1", "Label1 "));
+  EXPECT_FALSE(SamePrinterName("Label1", "Label"));
+  EXPECT_FALSE(SamePrinterName("Stra\xC3\x9F" "e", "Strasse"));  // no linguistic folding
+}
+
+}  // namespace
+}  // namespace vantrelo
