@@ -36,10 +36,7 @@ bool StartsWithAsciiNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && SameTextAscii(s.substr(0, prefix.size()), prefix);
 }
 
-namespace {
-
-// With `surrogates`, a three-byte form of a surrogate code unit (ED A0..BF xx) gives that unit.
-std::u16string DecodeUtf8(std::string_view s, bool surrogates) {
+std::u16string Utf8ToUtf16(std::string_view s, bool keepSurrogates) {
   std::u16string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -61,7 +58,7 @@ std::u16string DecodeUtf8(std::string_view s, bool surrogates) {
         unsigned char lo = 0x80, hi = 0xBF;
         if (k == 1) {
           if (c == 0xE0) lo = 0xA0;
-          if (c == 0xED && !surrogates) hi = 0x9F;
+          if (c == 0xED && !keepSurrogates) hi = 0x9F;
           if (c == 0xF0) lo = 0x90;
           if (c == 0xF4) hi = 0x8F;
         }
@@ -87,8 +84,7 @@ std::u16string DecodeUtf8(std::string_view s, bool surrogates) {
   return out;
 }
 
-// With `surrogates`, an unpaired surrogate keeps its own three-byte form instead of U+FFFD.
-std::string EncodeUtf8(std::u16string_view s, bool surrogates) {
+std::string Utf16ToUtf8(std::u16string_view s, bool keepSurrogates) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -96,7 +92,7 @@ std::string EncodeUtf8(std::u16string_view s, bool surrogates) {
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF && !surrogates) {
+    } else if (cp >= 0xD800 && cp <= 0xDFFF && !keepSurrogates) {
       cp = 0xFFFD;
     }
     if (cp < 0x80) {
@@ -117,13 +113,6 @@ std::string EncodeUtf8(std::u16string_view s, bool surrogates) {
   }
   return out;
 }
-
-}  // namespace
-
-std::u16string Utf8ToUtf16(std::string_view s) { return DecodeUtf8(s, false); }
-std::string Utf16ToUtf8(std::u16string_view s) { return EncodeUtf8(s, false); }
-std::u16string Wtf8ToUtf16(std::string_view s) { return DecodeUtf8(s, true); }
-std::string Utf16ToWtf8(std::u16string_view s) { return EncodeUtf8(s, true); }
 
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
   std::string out;
