@@ -26,6 +26,10 @@ KNOWN_DLLS = {
 # searched. test_manifest_takes_common_controls_from_the_system checks the manifest part, and
 # DllSearch below the second.
 SIDE_BY_SIDE = {"comctl32.dll"}
+# System libraries that are no KnownDLLs, loaded by name at run time only: winspool.drv from the
+# system folder explicitly, uxtheme.dll under the process's search order, which the first call
+# restricts to the system folder (DllSearch plants both).
+LOADED_AT_RUN_TIME = {"winspool.drv", "uxtheme.dll"}
 
 
 class PeImage:
@@ -205,11 +209,10 @@ class Image(unittest.TestCase):
         self.assertIn("user32.dll", delayed)
         self.assertEqual(delayed - KNOWN_DLLS - SIDE_BY_SIDE, set(), "delay-loaded libraries outside the system set")
         self.assertNotIn("winspool.drv", imports | delayed)
-        # Libraries loaded by name at run time are named in the image as text; every such name is
-        # a system library too (winspool.drv is loaded from the system folder explicitly).
+        # Libraries loaded by name at run time are named in the image as text.
         names = library_names(self.pe.data)
         self.assertIn("winspool.drv", names)
-        self.assertEqual(names - KNOWN_DLLS - SIDE_BY_SIDE - {"winspool.drv"}, set())
+        self.assertEqual(names - KNOWN_DLLS - SIDE_BY_SIDE - LOADED_AT_RUN_TIME, set())
 
     def test_manifest_takes_common_controls_from_the_system(self):
         manifest = self.pe.resource(24, 1)
