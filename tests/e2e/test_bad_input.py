@@ -229,6 +229,23 @@ class SettingsFile(BadInputTest):
         self.assertLess(time.monotonic() - start, 30)
         same()
 
+    def test_beside_an_executable_on_a_long_non_ascii_path(self):
+        folder = self.box.dir
+        for part in ("\u00c9tiquettes " + "x" * 100, "\u30e9\u30d9\u30eb " + "y" * 100, "z" * 60):
+            folder = os.path.join(folder, part)
+        os.makedirs(folder)
+        exe = os.path.join(folder, "vantrelo.exe")
+        shutil.copy(self.box.exe, exe)
+        self.assertGreater(len(harness.win_path(exe)), 300)
+        r = harness.run(exe, ["--set-default=Label2"], cwd=self.box.dir)
+        self.assertEqual((r.returncode, r.stdout), (0, b"Default printer: Label2\r\n"))
+        with open(os.path.join(folder, "vantrelo.ini"), "rb") as f:
+            self.assertEqual(f.read(), b"[Settings]\r\nDefaultPrinter=Label2\r\n")
+        r = harness.run(exe, ["-h"], cwd=self.box.dir)
+        self.assertEqual(r.returncode, 0)
+        ini = harness.win_path(os.path.join(folder, "vantrelo.ini")).encode()
+        self.assertIn(b"Settings file: " + ini + b"\r\n\r\nVantrelo default printer: Label2\r\n", r.stdout)
+
     def test_the_window_opens_over_garbage_and_leaves_it(self):
         same = self.check_file(garbage(4096, 4))
         app = self.box.start()
