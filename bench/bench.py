@@ -278,7 +278,9 @@ def write_report(path, figures, info):
         "median of %s; MB = 10^6 bytes." % info["memory_runs"],
         "",
         "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` reads the file whole, opens",
-        "the printer and sends one raw document; `floor_window.exe` opens a window. `%s` is a raw CUPS" % PRINTER,
+        "the printer and sends one raw document; `floor_window.exe` opens a window;",
+        "`floor_window_printers.exe` opens a window with a drop-down list of the printers (one spooler",
+        "enumeration). `%s` is a raw CUPS" % PRINTER,
         "queue on the rig's virtual label printer; the label is %d bytes of ZPL, the .prn %d bytes." % (
             info["label_size"], BIG_SIZE),
         "`lp -o raw` (native, no Wine) prints the same files to the same queue, for context only.",
@@ -309,7 +311,7 @@ def main():
     try:
         exe = shutil.copy(harness.tool("vantrelo.exe"), work)
         floors = {name: shutil.copy(harness.tool(name + ".exe"), work)
-                  for name in ("floor_exit", "floor_rawprint", "floor_window")}
+                  for name in ("floor_exit", "floor_rawprint", "floor_window", "floor_window_printers")}
         # The stored default printer of the bare-file form.
         with open(os.path.join(work, "vantrelo.ini"), "w") as f:
             f.write("[Settings]\r\nDefaultPrinter=%s\r\n" % PRINTER)
@@ -366,21 +368,23 @@ def main():
                               "floor", TIME_TARGET, "≤ 1.05"))
         context.append(timing("context: 100 MB .prn, `-f` / `lp -o raw` (native)", rounds, "f", "lp"))
 
-        # Start to window visible.
-        log("window: vantrelo.exe against floor_window")
+        # Start to window visible, against a bare window and against a window that lists the printers.
+        log("window: vantrelo.exe against floor_window and floor_window_printers")
         timer = ShowTimer(work)
         try:
-            progs = [("v", exe), ("floor", floors["floor_window"])]
+            progs = [("v", exe), ("floor", floors["floor_window"]), ("printers", floors["floor_window_printers"])]
             rounds = []
             for i in range(2 + n(20)):
-                order = progs if i % 2 == 0 else progs[::-1]
-                r = {name: timer.run(path) for name, path in order}
+                k = i % len(progs)
+                r = {name: timer.run(path) for name, path in progs[k:] + progs[:k]}
                 if i >= 2:
                     rounds.append(r)
         finally:
             timer.close()
         figures.append(timing("start to window visible: `vantrelo.exe` / `floor_window`", rounds, "v", "floor",
                               WINDOW_TARGET, "≤ 1.10"))
+        context.insert(0, timing("context: window visible, `vantrelo.exe` / `floor_window_printers` (lists the "
+                                 "printers)", rounds, "v", "printers"))
         figures += context
 
         # Wine's own memory: the peak of a process that prints the small label.
