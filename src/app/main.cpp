@@ -1,13 +1,13 @@
-// Start-up: safe DLL search, the arguments, the printer object, the main window.
+// Start-up: safe DLL search, the arguments, the printer object, the application object, the main window.
 #include <windows.h>
 
 #include <exception>
-#include <string>
+#include <memory>
 
 #include "printing/printer.h"
 #include "printing/spooler_win32.h"
+#include "ui/application.h"
 #include "ui/form1.h"
-#include "utils/console.h"
 #include "utils/module_path.h"
 #include "utils/options.h"
 #include "utils/text_win32.h"
@@ -24,13 +24,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   TWinPrinter printer(spooler);
   InstallPrinter(&printer);
 
-  TForm1 form1;
+  Application().Title = "Vantrelo";
+  Application().Scaled = true;
+  Application().Initialize();
+
+  // Loading the designed layout is a small text parse; windows come only after the commands.
+  std::unique_ptr<TForm1> form1;
   try {
-    form1.FormCreate();
+    form1 = std::make_unique<TForm1>();
   } catch (const std::exception& e) {
-    // An unexpected failure while the window is created is reported, and the window still opens.
-    MessageBoxW(nullptr, Wide(e.what()).c_str(), L"Vantrelo", MB_OK | MB_ICONERROR);
+    Application().ShowException(e.what());
+    return kExitStartupFailed;
   }
-  if (form1.CommandExitCode()) return *form1.CommandExitCode();
-  return form1.ShowAndRun();
+  Form1 = form1.get();
+  Application().CreateForm(*form1);  // FormCreate: a command ends the process here
+  if (form1->CommandExitCode()) return *form1->CommandExitCode();
+  return Application().Run();
 }

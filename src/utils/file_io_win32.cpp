@@ -44,21 +44,6 @@ class TTempFile {
   bool kept_ = false;
 };
 
-// Paths near MAX_PATH and beyond need the extended form, which takes only full paths.
-std::wstring ApiPath(const std::string& path) {
-  std::wstring w = Wide(path);
-  if (w.size() < MAX_PATH - 20 || w.rfind(L"\\\\?\\", 0) == 0) return w;
-  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return w;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return w;
-  full.resize(n);
-  if (full.rfind(L"\\\\.\\", 0) == 0) return full;
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
@@ -88,6 +73,20 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::wstring ApiPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return wide;
+  full.resize(size);
+  if (full.size() < MAX_PATH) return wide;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
 
 TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();

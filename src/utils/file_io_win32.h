@@ -6,6 +6,10 @@
 
 namespace vantrelo {
 
+// The path as the file functions take it: one whose full form is too long for the classic limit
+// gets the \\?\ prefix (\\?\UNC\ for a network path), so long paths work like short ones.
+std::wstring ApiPath(const std::string& path);
+
 enum class TReadResult { Ok, NoFile, Failed };
 
 // Reads the whole file into `bytes`. NoFile when nothing (or only a folder) has that name;

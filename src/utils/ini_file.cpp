@@ -38,95 +38,20 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 bool IsValidUtf8(std::string_view s) { return Utf16ToUtf8(Utf8ToUtf16(s)) == s; }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // UTF-16 bytes (even count) to UTF-8; an unpaired surrogate keeps its own three-byte form so
 // that the way back gives the same code units.
 std::string Utf16BytesToText(std::string_view bytes, bool littleEndian) {
-  auto unit = [&](size_t i) -> char16_t {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
     auto b0 = static_cast<unsigned char>(bytes[2 * i]), b1 = static_cast<unsigned char>(bytes[2 * i + 1]);
-    return static_cast<char16_t>(littleEndian ? (b0 | (b1 << 8)) : ((b0 << 8) | b1));
-  };
-  const size_t n = bytes.size() / 2;
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < n; ++i) {
-    char32_t cp = unit(i);
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n) {
-      char16_t lo = unit(i + 1);
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-        ++i;
-      }
-    }
-    AppendUtf8(out, cp);
+    units[i] = static_cast<char16_t>(littleEndian ? (b0 | (b1 << 8)) : ((b0 << 8) | b1));
   }
-  return out;
+  return Utf16ToUtf8(units, true);
 }
 
-// The inverse of Utf16BytesToText as code units. Anything else that is not valid UTF-8 becomes
-// U+FFFD (only values the caller gave can hold such bytes).
-std::u16string TextToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  const size_t n = s.size();
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  while (i < n) {
-    unsigned char c = byte(i);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c <= 0xF4) {
-      size_t need = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-      char32_t v = c & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
-      size_t k = 1;
-      for (; k <= need && i + k < n; ++k) {
-        unsigned char d = byte(i + k);
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (k == 1) {
-          if (c == 0xE0) lo = 0xA0;
-          if (c == 0xF0) lo = 0x90;
-          if (c == 0xF4) hi = 0x8F;
-        }
-        if (d < lo || d > hi) break;
-        v = (v << 6) | (d & 0x3F);
-      }
-      if (k == need + 1) {
-        cp = v;
-        len = need + 1;
-      } else {
-        len = k;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
+// The inverse of Utf16BytesToText. Anything else that is not valid UTF-8 becomes U+FFFD (only
+// values the caller gave can hold such bytes).
+std::u16string TextToUtf16(std::string_view s) { return Utf8ToUtf16(s, true); }
 
 std::string TextToUtf16Bytes(std::string_view s, bool littleEndian) {
   std::u16string units = TextToUtf16(s);

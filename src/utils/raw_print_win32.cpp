@@ -10,27 +10,12 @@
 
 #include "printing/printer.h"
 #include "printing/spooler_win32.h"
+#include "utils/file_io_win32.h"
 #include "utils/text_win32.h"
 
 namespace vantrelo {
 
 namespace {
-
-// The path as the file functions take it: a path whose full form is too long for the classic
-// limit gets the \\?\ prefix (\\?\UNC\ for a network path), so long paths open like short ones.
-std::wstring FileApiPath(const std::string& path) {
-  const std::wstring wide = Wide(path);
-  if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return wide;
-  std::wstring full(size, L'\0');
-  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (size == 0 || size >= full.size()) return wide;
-  full.resize(size);
-  if (full.size() < MAX_PATH) return wide;
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
 
 class TFileHandle {
  public:
@@ -56,7 +41,7 @@ struct TFileBytes {
 
 // Steps 1 to 4 of a print: the file is read whole and closed before any printer is touched.
 TFileBytes ReadWholeFile(const std::string& fileName) {
-  TFileHandle file(CreateFileW(FileApiPath(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  TFileHandle file(CreateFileW(ApiPath(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.Valid())
     throw std::runtime_error("Unable to open file \"" + fileName + "\": " + SystemErrorText(GetLastError()));
@@ -119,7 +104,7 @@ void PrintRawFile(const std::string& fileName, const std::string& printerName) {
 
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(FileApiPath(path).c_str());
+  const DWORD attributes = GetFileAttributesW(ApiPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -36,7 +36,7 @@ bool StartsWithAsciiNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && SameTextAscii(s.substr(0, prefix.size()), prefix);
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+std::u16string Utf8ToUtf16(std::string_view s, bool keepSurrogates) {
   std::u16string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -58,7 +58,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
         unsigned char lo = 0x80, hi = 0xBF;
         if (k == 1) {
           if (c == 0xE0) lo = 0xA0;
-          if (c == 0xED) hi = 0x9F;
+          if (c == 0xED && !keepSurrogates) hi = 0x9F;
           if (c == 0xF0) lo = 0x90;
           if (c == 0xF4) hi = 0x8F;
         }
@@ -84,7 +84,7 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
+std::string Utf16ToUtf8(std::u16string_view s, bool keepSurrogates) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -92,7 +92,7 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    } else if (cp >= 0xD800 && cp <= 0xDFFF && !keepSurrogates) {
       cp = 0xFFFD;
     }
     if (cp < 0x80) {

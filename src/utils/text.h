@@ -21,10 +21,11 @@ std::string AsciiUpper(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
 bool StartsWithAsciiNoCase(std::string_view s, std::string_view prefix);
 
-// UTF-8 <-> UTF-16. Invalid input never fails: an invalid UTF-8 byte becomes U+FFFD,
-// and a lone surrogate becomes U+FFFD on the way back.
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
+// UTF-8 <-> UTF-16. Invalid input never fails: an invalid UTF-8 byte becomes U+FFFD, and a lone
+// surrogate becomes U+FFFD on the way back. With `keepSurrogates`, a lone surrogate is carried in
+// its own three-byte form instead, so that UTF-16 -> UTF-8 -> UTF-16 gives back every code unit.
+std::u16string Utf8ToUtf16(std::string_view s, bool keepSurrogates = false);
+std::string Utf16ToUtf8(std::u16string_view s, bool keepSurrogates = false);
 
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);

@@ -32,6 +32,9 @@
 //                                press keys: Tab, Shift+Tab, Space, Enter, Esc, Alt+F4, Up, Down,
 //                                Left, Right, or a single character
 //   capture --out PATH [--client] save the window (or its client area) as a 24-bit BMP
+//   hover                        move the mouse pointer onto the middle of a control
+//   post --msg N [--wparam N] [--lparam N]
+//                                post a message to the window (numbers may be 0x hex)
 //
 //   serve                        run commands read from standard input (see Serve below)
 //
@@ -166,7 +169,8 @@ JsonLine DescribeWindow(HWND h) {
       .Add("visible", IsWindowVisible(h) != 0)
       .Add("enabled", IsWindowEnabled(h) != 0)
       .Add("rect", RectValue(wr))
-      .Add("client", JsonValue::Array({JsonValue(cr.right), JsonValue(cr.bottom)}));
+      .Add("client", JsonValue::Array({JsonValue(cr.right), JsonValue(cr.bottom)}))
+      .Add("style", static_cast<unsigned long>(GetWindowLongW(h, GWL_STYLE)));
   HWND owner = GetWindow(h, GW_OWNER);
   line.Add("owner", reinterpret_cast<unsigned long long>(owner));
   return line;
@@ -639,13 +643,42 @@ int CmdCapture(const Args& a) {
   return 0;
 }
 
+int CmdHover(const Args& a) {
+  std::string error;
+  auto t = ResolveTarget(a, true, error);
+  if (!t) return Fail(error);
+  RECT r;
+  GetWindowRect(t->ctl, &r);
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  // Moving in two steps makes the window see the pointer move, whatever was there before.
+  SetCursorPos(x - 2, y - 2);
+  Sleep(50);
+  if (!SetCursorPos(x, y)) return Fail("cannot move the pointer");
+  JsonLine().Add("hovered", reinterpret_cast<unsigned long long>(t->ctl))
+      .Add("at", JsonValue::Array({JsonValue(x), JsonValue(y)})).Print();
+  return 0;
+}
+
+int CmdPost(const Args& a) {
+  std::string error;
+  auto t = ResolveTarget(a, false, error);
+  if (!t) return Fail(error);
+  if (!a.Has(L"msg")) return Fail("--msg is required");
+  const UINT msg = static_cast<UINT>(a.Int(L"msg", 0));
+  if (!PostMessageW(t->top, msg, static_cast<WPARAM>(a.Int(L"wparam", 0)), static_cast<LPARAM>(a.Int(L"lparam", 0))))
+    return Fail("cannot post");
+  JsonLine().Add("posted", reinterpret_cast<unsigned long long>(t->top)).Add("msg", static_cast<unsigned long>(msg)).Print();
+  return 0;
+}
+
 const std::map<std::wstring, std::function<int(const Args&)>>& Commands() {
   static const std::map<std::wstring, std::function<int(const Args&)>> table = {
       {L"windows", CmdWindows}, {L"wait", CmdWait},       {L"wait-gone", CmdWaitGone},
       {L"watch", CmdWatch},     {L"controls", CmdControls}, {L"text", CmdText},
       {L"click", CmdClick},     {L"combo", CmdCombo},     {L"select", CmdSelect},
       {L"set-text", CmdSetText}, {L"messagebox", CmdMessageBox}, {L"close", CmdClose},
-      {L"focus", CmdFocus},     {L"keys", CmdKeys},       {L"capture", CmdCapture}};
+      {L"focus", CmdFocus},     {L"keys", CmdKeys},       {L"capture", CmdCapture},
+      {L"hover", CmdHover},     {L"post", CmdPost}};
   return table;
 }
 

@@ -1,0 +1,585 @@
+"""The main window of the real vantrelo.exe: its geometry at 96 and 192 DPI, its start-up states,
+every button with its messages, the file dialog, the keyboard, and the bare file whose printer is
+missing. Screenshots at both densities are saved as PNG files for review."""
+import os
+import struct
+import time
+import zlib
+
+import harness
+from harness import CAPTION
+
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+CLASSES_KEY = r"HKCU\Software\Classes"
+ARTIFACTS = os.environ.get("VANTRELO_ARTIFACTS_DIR") or os.path.join(harness.BUILD_DIR, "artifacts")
+
+NO_FILE_CAPTION = "Always use this printer for this file type (select a file first)"
+GROUP_CAPTION = " File association (double-click to print) "
+PENDING_TAIL = ("\r\n\r\nChoose a printer and click Print. Click \"Set as default\" (or \"Always use this printer "
+                "for ...\") so next time the file is printed directly.")
+ASSOCIATED_TAIL = (" files will now print them with Vantrelo.\r\n\r\nIf Windows still opens them with another app, "
+                   "right-click one of those files, choose \"Open with\" > \"Choose another app\", select Vantrelo "
+                   "and check \"Always\".\r\n\r\nIf you move vantrelo.exe to another folder, click \"Associate\" again.")
+
+# Final geometry in design units: left, top, width, height (children of the group box relative
+# to its client area).
+GEOMETRY = {
+    "Label2": (18, 24, 38, 15),
+    "ComboBox1": (18, 43, 300, 23),
+    "SetDefaultButton": (326, 43, 130, 23),
+    "Label1": (20, 88, 46, 15),
+    "Edit1": (18, 107, 384, 23),
+    "Button1": (408, 107, 48, 23),
+    "ExtensionPrinterButton": (18, 140, 438, 25),
+    "Button2": (136, 180, 200, 49),
+    "AssociationGroupBox": (18, 246, 438, 112),
+    "ExtensionsLabel": (10, 6, 300, 15),
+    "ExtensionsEdit": (10, 26, 414, 23),
+    "AssociateButton": (10, 58, 200, 25),
+    "RemoveAssociationButton": (224, 58, 200, 25),
+}
+LABELS = {"Label2", "Label1", "ExtensionsLabel"}
+SCREEN = (1280, 1024)  # the rig's display
+
+
+def bmp_to_png(bmp_path, png_path):
+    """Converts the driver's 24-bit bottom-up BMP to a PNG file (no imaging library needed)."""
+    with open(bmp_path, "rb") as f:
+        data = f.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        src = (abs(height) - 1 - y) if height > 0 else y
+        row = data[offset + src * stride: offset + src * stride + width * 3]
+        rgb = bytearray(row)
+        rgb[0::3], rgb[2::3] = row[2::3], row[0::3]  # BGR to RGB
+        rows.append(b"\x00" + bytes(rgb))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, abs(height), 8, 2, 0, 0, 0))
+           + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+    with open(png_path, "wb") as f:
+        f.write(png)
+
+
+class WindowTest(harness.TestCase):
+    """Starts this sandbox's copy and finds its controls by what a user sees."""
+
+    def setUp(self):
+        super().setUp()
+        self.app = None
+        self.addCleanup(self.remove_associations)
+
+    def remove_associations(self):
+        for ext in ("zpl", "epl", "dpl", "ipl", "prn"):
+            harness.reg_delete(CLASSES_KEY + "\\." + ext)
+        harness.reg_delete(CLASSES_KEY + "\\Vantrelo.RawFile")
+
+    def start(self, *args):
+        self.app = self.box.start(*args)
+        self.win = self.box.window()
+        return self.win
+
+    def drive(self, command, **options):
+        return harness.driver(command, hwnd=self.win["hwnd"], **options)
+
+    def controls(self):
+        """{name: control} of the window, each named as the program names it."""
+        found = {}
+        listed = self.drive("controls")
+        group = next(c for c in listed if c["text"] == GROUP_CAPTION)
+        for c in listed:
+            inside = c["parent"] == group["hwnd"]
+            cls, text = c["class"].lower(), c["text"]
+            name = None
+            if c is group:
+                name = "AssociationGroupBox"
+            elif cls == "static":
+                name = {"Printer:": "Label2", "Raw File:": "Label1",
+                        "File extensions (comma separated):": "ExtensionsLabel"}.get(text)
+            elif cls == "combobox":
+                name = "ComboBox1"
+            elif cls == "edit":
+                name = "ExtensionsEdit" if inside else "Edit1"
+            elif cls == "button":
+                name = {"...": "Button1", "Print": "Button2", "Set as default": "SetDefaultButton",
+                        "Associate": "AssociateButton", "Remove association": "RemoveAssociationButton"}.get(text)
+                if text.startswith("Always use this printer for "):
+                    name = "ExtensionPrinterButton"
+            if name:
+                self.assertNotIn(name, found, "two controls look like %s" % name)
+                found[name] = c
+        self.assertEqual(set(found), set(GEOMETRY), "controls of the window: %s" % listed)
+        return found
+
+    def control(self, name):
+        return self.controls()[name]
+
+    def click(self, name):
+        self.drive("click", id=self.control(name)["id"])
+
+    def message(self, press="OK", **filters):
+        """Waits for the next dialog of this copy, presses a button, waits until it is gone and
+        returns what it showed."""
+        box = harness.driver("messagebox", exe=self.box.win_exe, press=press, timeout=8000, **filters)[0]
+        self.gone(box)
+        return box
+
+    def answer(self, box, press):
+        harness.driver("messagebox", hwnd=box["hwnd"], press=press)
+        self.gone(box)
+
+    def gone(self, box):
+        harness.driver("wait-gone", hwnd=box["hwnd"], hidden=True, timeout=8000)
+
+    def assert_message(self, text, caption="Vantrelo"):
+        box = self.message()
+        self.assertEqual((box["caption"], box["text"]), (caption, text))
+        self.assertEqual([b["text"] for b in box["buttons"]], ["OK"])
+        self.assertEqual(box["owner"], self.win["hwnd"])
+        return box
+
+    def assert_no_message(self, ms=1500):
+        seen = harness.driver("watch", cls="#32770", exe=self.box.win_exe, duration=ms)[-1]
+        self.assertFalse(seen["seen"], seen)
+
+    def combo(self):
+        return self.drive("combo", id=self.control("ComboBox1")["id"])[0]
+
+    def choose_file(self, path=None):
+        """Clicks "..." and confirms `path` in the file dialog, or cancels it when None."""
+        self.click("Button1")
+        dialog = harness.driver("wait", cls="#32770", exe=self.box.win_exe, caption="Open", timeout=8000)[0]
+        if path is None:
+            harness.driver("messagebox", hwnd=dialog["hwnd"], press="Cancel")
+        else:
+            harness.driver("set-text", hwnd=dialog["hwnd"], id=1148, ctl_class="Edit", value=harness.win_path(path))
+            harness.driver("messagebox", hwnd=dialog["hwnd"], press="Open")
+        harness.driver("wait-gone", hwnd=dialog["hwnd"], timeout=8000)
+        time.sleep(0.2)
+
+    def close(self):
+        self.drive("close")
+        self.assertEqual(self.app.wait(15), 0)
+
+    def ini(self):
+        with open(self.box.ini, "rb") as f:
+            return f.read()
+
+    def capture(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        bmp = os.path.join(self.box.dir, name + ".bmp")
+        self.drive("capture", out=harness.win_path(bmp))
+        png = os.path.join(ARTIFACTS, name + ".png")
+        bmp_to_png(bmp, png)
+        self.assertGreater(os.path.getsize(png), 1000)
+
+
+def scaled(v, dpi):
+    """A design length at `dpi`, rounded half away from zero as the window scales."""
+    return (v * dpi + 48) // 96
+
+
+class Geometry(WindowTest):
+    def assert_geometry(self, dpi):
+        win = self.drive("wait")[0]
+        self.assertEqual(win["client"], [scaled(474, dpi), scaled(374, dpi)])
+        found = self.controls()
+        for name, design in GEOMETRY.items():
+            want = [scaled(v, dpi) for v in design]
+            got = found[name]["prect"]
+            with self.subTest(control=name, dpi=dpi):
+                if name in LABELS:
+                    # A label keeps its place and grows only when the font needs more room.
+                    self.assertEqual(got[:2], want[:2])
+                    self.assertGreaterEqual(got[2], want[2])
+                    self.assertGreaterEqual(got[3], want[3])
+                else:
+                    self.assertEqual(got, want)
+        return win
+
+    def assert_centred(self, win):
+        w, h = win["rect"][2], win["rect"][3]
+        self.assertEqual(win["rect"][:2], [(SCREEN[0] - w) // 2, (SCREEN[1] - h) // 2], "centred on the screen")
+
+    def test_at_96_dpi_every_control_is_at_its_place(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        win = self.assert_geometry(96)
+        self.assert_centred(win)
+        # Fixed size; system menu and minimise, no maximise.
+        WS_THICKFRAME, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU = 0x40000, 0x10000, 0x20000, 0x80000
+        self.assertEqual(win["style"] & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU),
+                         WS_MINIMIZEBOX | WS_SYSMENU)
+        self.capture("window-96dpi")
+        self.close()
+
+    def test_window_rescales_when_its_monitor_density_changes(self):
+        # What the system sends when the window moves to a monitor of another density.
+        harness.set_printers(["Zebra"])
+        self.start()
+        for dpi in (144, 120, 96):
+            with self.subTest(dpi=dpi):
+                self.drive("post", msg=0x02E0, wparam=dpi << 16 | dpi)  # WM_DPICHANGED
+                time.sleep(0.5)
+                self.assert_geometry(dpi)
+        self.close()
+
+    def test_at_192_dpi_everything_is_doubled(self):
+        old = harness.reg_query(DESKTOP_KEY, "LogPixels")
+        self.addCleanup(lambda: harness.reg_add(DESKTOP_KEY, "LogPixels", str(int(old, 0)), "REG_DWORD")
+                        if old is not None else harness.reg_delete(DESKTOP_KEY, "LogPixels"))
+        # Wine takes its system density from this value in every new process.
+        harness.reg_add(DESKTOP_KEY, "LogPixels", "192", "REG_DWORD")
+        harness.set_printers(["Zebra"])
+        self.start()
+        self.assert_centred(self.assert_geometry(192))
+        self.capture("window-192dpi")
+        self.close()
+
+
+class StartUpStates(WindowTest):
+    def test_no_printer_installed(self):
+        harness.set_printers([])
+        label = self.box.write("label.zpl", b"^XA^XZ")
+        self.start("label.zpl")
+        # The bare file found no printer: the message says so, once, after the window.
+        self.assert_message("No printer is configured for this file and Windows has no default printer." + PENDING_TAIL)
+        found = self.controls()
+        self.assertEqual(found["Edit1"]["text"], harness.win_path(label))
+        self.assertEqual(self.combo()["items"], [])
+        self.assertEqual(self.combo()["selected"], -1)
+        button = found["ExtensionPrinterButton"]
+        self.assertEqual((button["text"], button["enabled"]), ("Always use this printer for .zpl files", False))
+        self.click("Button2")
+        self.assert_message("No printers found. Could not print.")
+        self.click("SetDefaultButton")
+        self.assert_message("No printers found.")
+        self.assertFalse(os.path.exists(self.box.ini))
+        self.close()
+
+    def test_printers_in_the_service_order_with_the_settings_choice_selected(self):
+        harness.set_printers(["Alpha", "Zebra", "Beta"], default="Zebra")
+        names, default = harness.windows_printers()
+        expected = [default] + [n for n in names if n != default]
+        self.box.write("vantrelo.ini", b"[Settings]\r\nDefaultPrinter=beta\r\n\r\n[Extensions]\r\nzpl=ALPHA\r\n")
+        self.start()
+        combo = self.combo()
+        self.assertEqual(combo["items"], expected)
+        self.assertEqual(combo["text"], "Beta")  # found without regard to letter case
+        # A file whose extension has a printer moves the selection there; no file moves it back.
+        self.drive("select", id=self.control("ComboBox1")["id"], item="Zebra")
+        ship = self.box.write("SHIP.ZPL", b"^XA^XZ")
+        self.choose_file(ship)
+        self.assertEqual(self.combo()["text"], "Alpha")
+        self.choose_file(None)
+        self.assertEqual(self.combo()["text"], "Beta")
+        self.assertEqual(self.control("Edit1")["text"], "")
+        self.close()
+
+    def test_stored_printer_missing_falls_back_to_the_first_item(self):
+        harness.set_printers(["Alpha", "Zebra"], default="Zebra")
+        self.box.write("vantrelo.ini", b"[Settings]\r\nDefaultPrinter=Gone\r\n")
+        self.start()
+        self.assertEqual(self.combo()["selected"], 0)
+        self.assertEqual(self.combo()["text"], "Zebra")
+        self.close()
+
+    def test_extension_list_as_stored_or_the_default(self):
+        harness.set_printers(["Zebra"])
+        for ini, shown in ((None, "zpl,epl,dpl,ipl"),
+                           (b"[Settings]\r\nAssociatedExtensions=\r\n", "zpl,epl,dpl,ipl"),
+                           (b"[Settings]\r\nAssociatedExtensions= \"ZPL, Epl\" \r\n", "ZPL, Epl")):
+            with self.subTest(ini=ini):
+                if ini is None:
+                    if os.path.exists(self.box.ini):
+                        os.remove(self.box.ini)
+                else:
+                    self.box.write("vantrelo.ini", ini)
+                self.start()
+                self.assertEqual(self.control("ExtensionsEdit")["text"], shown)
+                self.close()
+
+    def test_extension_printer_button_follows_the_file(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        cases = ((None, NO_FILE_CAPTION, False),
+                 (self.box.write("SHIP.ZPL", b"x"), "Always use this printer for .zpl files", True),
+                 (self.box.write(".zpl", b"x"), NO_FILE_CAPTION, False),
+                 (self.box.write("noext", b"x"), NO_FILE_CAPTION, False),
+                 (self.box.write("a.b.Prn", b"x"), "Always use this printer for .prn files", True))
+        for path, caption, enabled in cases:
+            with self.subTest(path=path):
+                if path is not None:
+                    self.choose_file(path)
+                button = self.control("ExtensionPrinterButton")
+                self.assertEqual((button["text"], button["enabled"]), (caption, enabled))
+                self.assertEqual(self.control("Edit1")["text"], harness.win_path(path) if path else "")
+        self.close()
+
+
+class Buttons(WindowTest):
+    def test_print_without_a_file(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        self.click("Button2")
+        self.assert_message("Please select a raw file.")
+        self.close()
+
+    def test_print_sends_the_file_silently(self):
+        harness.set_printers(["Alpha", "Zebra"], default="Alpha")
+        data = bytes(range(256)) + b"^XA^FDlabel\r\n^FS^XZ\x00\x1a"
+        label = self.box.write("label.zpl", data)
+        self.start()
+        self.choose_file(label)
+        self.drive("select", id=self.control("ComboBox1")["id"], item="Zebra")
+        self.click("Button2")
+        self.assertEqual(harness.wait_for_job("Zebra"), data)
+        self.assert_no_message()
+        self.assertEqual(harness.jobs_for("Alpha"), [])
+        self.assertEqual(self.control("Edit1")["text"], harness.win_path(label))
+        self.close()
+
+    def test_print_of_a_file_deleted_after_it_was_chosen(self):
+        harness.set_printers(["Zebra"])
+        label = self.box.write("label.zpl", b"^XA^XZ")
+        self.start()
+        self.choose_file(label)
+        os.remove(label)
+        self.click("Button2")
+        box = self.message()
+        self.assertEqual(box["caption"], "Vantrelo")
+        self.assertRegex(box["text"], r"^Could not print\. Error: \S")
+        self.assertEqual(harness.jobs_for("Zebra"), [])
+        self.close()
+
+    def test_set_as_default_stores_the_selected_printer(self):
+        harness.set_printers(["Alpha", "Zebra"], default="Alpha")
+        self.start()
+        self.drive("select", id=self.control("ComboBox1")["id"], item="Zebra")
+        self.click("SetDefaultButton")
+        self.assert_message("\"Zebra\" is now the default printer for Vantrelo.")
+        self.assertEqual(self.ini(), b"[Settings]\r\nDefaultPrinter=Zebra\r\n")
+        self.close()
+
+    def test_settings_that_cannot_be_written_are_reported_with_their_path(self):
+        harness.set_printers(["Zebra"])
+        os.mkdir(self.box.ini)  # a folder where the file should be
+        ship = self.box.write("ship.zpl", b"x")
+        self.start()
+        expected = ("Could not save the settings to " + harness.win_path(self.box.ini) + "\r\n"
+                    "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo).")
+        self.click("SetDefaultButton")
+        self.assert_message(expected)
+        self.choose_file(ship)
+        self.click("ExtensionPrinterButton")
+        self.assert_message(expected)
+        self.assertTrue(os.path.isdir(self.box.ini))
+        self.close()
+
+    def test_extension_printer_button_stores_the_printer_for_the_extension(self):
+        harness.set_printers(["Alpha", "Zebra"], default="Alpha")
+        self.box.write("vantrelo.ini", b"; mine\r\n[Settings]\r\nDefaultPrinter=Alpha\r\n")
+        ship = self.box.write("SHIP.ZPL", b"x")
+        self.start()
+        self.choose_file(ship)
+        self.drive("select", id=self.control("ComboBox1")["id"], item="Zebra")
+        self.click("ExtensionPrinterButton")
+        self.assert_message(".zpl files will always be printed to \"Zebra\".")
+        self.assertEqual(self.ini(), b"; mine\r\n[Settings]\r\nDefaultPrinter=Alpha\r\n\r\n[Extensions]\r\nzpl=Zebra\r\n")
+        self.close()
+
+    def test_associate_the_default_list_without_warning(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        self.click("AssociateButton")
+        self.assert_message("Done. Double-clicking .zpl, .epl, .dpl, .ipl" + ASSOCIATED_TAIL)
+        for ext in ("zpl", "epl", "dpl", "ipl"):
+            r = harness.run("reg", ["query", CLASSES_KEY + "\\." + ext, "/ve"], timeout=30)
+            self.assertIn("Vantrelo.RawFile", r.stdout.decode(errors="replace"), ext)
+        self.assertIn(b"AssociatedExtensions=zpl,epl,dpl,ipl\r\n", self.ini())
+        self.close()
+
+    def test_associate_normalises_what_was_typed(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        edit = self.control("ExtensionsEdit")
+        self.drive("set-text", id=edit["id"], value="ZPL; *.Epl")
+        self.click("AssociateButton")
+        self.assert_message("Done. Double-clicking .zpl, .epl" + ASSOCIATED_TAIL)
+        self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,epl")
+        self.close()
+
+    def test_associate_common_types_warns_and_no_changes_nothing(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        edit = self.control("ExtensionsEdit")
+        self.drive("set-text", id=edit["id"], value="zpl,prn,TXT")
+        self.click("AssociateButton")
+        box = harness.driver("messagebox", exe=self.box.win_exe, timeout=8000)[0]
+        icons = [c for c in harness.driver("controls", hwnd=box["hwnd"])
+                 if c["class"].lower() == "static" and c["style"] & 0x1F == 3]  # SS_ICON
+        self.assertEqual(len(icons), 1, "the warning shows its icon")
+        self.answer(box, "No")
+        self.assertEqual(box["caption"], "Warning")
+        self.assertEqual(box["text"], "These file types are usually opened by other programs: .prn, .txt\r\n\r\n"
+                                      "If you associate them, double-clicking any of those files will send it "
+                                      "straight to the printer.\r\n\r\nContinue?")
+        self.assertEqual([b["text"] for b in box["buttons"]], ["&Yes", "&No"])
+        self.assert_no_message(800)
+        self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,prn,TXT")
+        for ext in ("zpl", "prn", "txt"):
+            r = harness.run("reg", ["query", CLASSES_KEY + "\\." + ext], timeout=30)
+            self.assertNotEqual(r.returncode, 0, "." + ext + " was registered")
+        self.assertFalse(os.path.exists(self.box.ini))
+        self.close()
+
+    def test_associate_with_separators_only(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        self.drive("set-text", id=self.control("ExtensionsEdit")["id"], value=" ,; ,, ")
+        self.click("AssociateButton")
+        self.assert_message("Please enter at least one file extension, e.g. zpl,epl")
+        self.close()
+
+    def test_remove_association(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        self.click("RemoveAssociationButton")
+        self.assert_message("There were no file associations to remove.")
+        self.drive("set-text", id=self.control("ExtensionsEdit")["id"], value="zpl,epl")
+        self.click("AssociateButton")
+        self.message()
+        self.click("RemoveAssociationButton")
+        box = self.message()
+        self.assertTrue(box["text"].startswith("Removed file associations: ."), box["text"])
+        self.assertEqual(sorted(box["text"][len("Removed file associations: "):].split(", ")), [".epl", ".zpl"])
+        self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,epl")
+        r = harness.run("reg", ["query", CLASSES_KEY + "\\.zpl"], timeout=30)
+        self.assertNotEqual(r.returncode, 0)
+        self.close()
+
+    def test_open_dialog_filter_confirm_and_cancel(self):
+        harness.set_printers(["Zebra"])
+        ship = self.box.write("ship.zpl", b"x")
+        self.start()
+        self.click("Button1")
+        dialog = harness.driver("wait", cls="#32770", exe=self.box.win_exe, caption="Open", timeout=8000)[0]
+        types = harness.driver("combo", hwnd=dialog["hwnd"], id=1136)[0]
+        self.assertEqual(types["items"], ["Raw printer files (*.zpl;*.epl;*.dpl;*.ipl;*.prn)", "All files (*.*)"])
+        self.assertEqual(types["selected"], 0)
+        harness.driver("messagebox", hwnd=dialog["hwnd"], press="Cancel")
+        harness.driver("wait-gone", hwnd=dialog["hwnd"], timeout=8000)
+        self.choose_file(ship)
+        self.assertEqual(self.control("Edit1")["text"], harness.win_path(ship))
+        # Confirming a name that does not exist clears the file, as cancelling does.
+        self.choose_file(self.box.path("missing.zpl"))
+        self.assertEqual(self.control("Edit1")["text"], "")
+        self.choose_file(ship)
+        self.choose_file(None)
+        self.assertEqual(self.control("Edit1")["text"], "")
+        self.close()
+
+
+class Hints(WindowTest):
+    def test_hints_show_where_marked(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        for name, hint in (("Button2", None),
+                           ("SetDefaultButton", "Use this printer whenever no other printer is specified"),
+                           ("AssociateButton", "Double-clicking these files will print them with Vantrelo")):
+            with self.subTest(control=name):
+                self.drive("hover", id=self.control(name)["id"])
+                if hint:
+                    tip = harness.driver("wait", cls="tooltips_class32", exe=self.box.win_exe, timeout=5000)[0]
+                    self.assertEqual(tip["caption"], hint)
+                else:
+                    seen = harness.driver("watch", cls="tooltips_class32", exe=self.box.win_exe, duration=1500)[-1]
+                    self.assertFalse(seen["seen"], seen)
+        self.close()
+
+
+class Keyboard(WindowTest):
+    def focused(self):
+        return self.drive("focus")[0]["hwnd"]
+
+    def test_tab_order_space_and_alt_f4(self):
+        harness.set_printers(["Zebra"])
+        self.start()
+        found = self.controls()
+        order = ["ComboBox1", "Button1", "Button2", "SetDefaultButton", "ExtensionsEdit", "AssociateButton",
+                 "RemoveAssociationButton", "ComboBox1"]  # Edit1 and the per-extension button are disabled
+        self.assertEqual(self.focused(), found[order[0]]["hwnd"])
+        for name in order[1:]:
+            self.drive("keys", keys="Tab")
+            self.assertEqual(self.focused(), found[name]["hwnd"], name)
+        self.drive("keys", keys="Shift+Tab")
+        self.assertEqual(self.focused(), found["RemoveAssociationButton"]["hwnd"])
+        self.drive("keys", keys="Tab,Tab,Tab")  # Remove association, list, "...", Print
+        self.assertEqual(self.focused(), found["Button2"]["hwnd"])
+        self.drive("keys", keys="Space")
+        self.assert_message("Please select a raw file.")
+        time.sleep(0.3)
+        self.assertEqual(self.focused(), found["Button2"]["hwnd"], "focus returns after the message")
+        self.drive("keys", keys="Alt+F4")
+        self.assertEqual(self.app.wait(15), 0)
+
+
+class BareFileHandOff(WindowTest):
+    def test_window_opens_with_the_file_and_the_message_once(self):
+        harness.set_printers(["Zebra", "Alpha"], default="Zebra")
+        self.box.write("vantrelo.ini", b"[Settings]\r\nDefaultPrinter=Gone\r\n")
+        label = self.box.write("label.zpl", b"^XA^XZ")
+        self.app = self.box.start("label.zpl")  # relative to the working folder
+        box = harness.driver("messagebox", exe=self.box.win_exe, timeout=10000)[0]
+        self.win = self.box.window()
+        # The message belongs to the window, which is already up.
+        self.assertEqual(box["owner"], self.win["hwnd"])
+        self.assertTrue(self.win["visible"])
+        self.assertEqual((box["caption"], box["text"]), ("Vantrelo", "The printer \"Gone\" was not found." + PENDING_TAIL))
+        self.answer(box, "OK")
+        self.assert_no_message()
+        self.assertEqual(self.control("Edit1")["text"], harness.win_path(label))
+        self.assertEqual(self.combo()["text"], "Zebra")
+        self.assertEqual(self.control("ExtensionPrinterButton")["enabled"], True)
+        self.assertEqual(harness.jobs_for("Zebra") + harness.jobs_for("Alpha"), [])
+        self.close()
+
+
+class BrokenBuild(harness.TestCase):
+    """A copy of the program whose designed layout is missing or damaged cannot make its window:
+    it says so in an error box and ends with a code that no caller takes for success."""
+
+    def patched_copy(self, old, new):
+        with open(self.box.exe, "rb") as f:
+            data = f.read()
+        self.assertEqual(data.count(old), 1, old)
+        with open(self.box.exe, "wb") as f:
+            f.write(data.replace(old, new))
+
+    def check(self, expected):
+        app = self.box.start("-v")
+        box = harness.driver("messagebox", exe=self.box.win_exe, timeout=10000)[0]
+        self.assertEqual(box["caption"], "Vantrelo")
+        self.assertIn(expected, box["text"])
+        harness.driver("messagebox", hwnd=box["hwnd"], press="OK")
+        self.assertEqual(app.wait(15), 5)
+        self.assertEqual(app.stdout(), b"")
+
+    def test_without_the_layout_resource(self):
+        # The resource directory stores the name with its length in front.
+        self.patched_copy(b"\x06\x00" + "TFORM1".encode("utf-16-le"), b"\x06\x00" + "TFORM9".encode("utf-16-le"))
+        self.check("Form resource TFORM1 not found")
+
+    def test_with_a_damaged_layout(self):
+        self.patched_copy(b"vantrelo-layout 1\n", b"vantrelo-layout 7\n")
+        self.check("The designed layout of TForm1 is invalid: line 1: not a layout")
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()

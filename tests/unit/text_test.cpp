@@ -1,0 +1,38 @@
+#include "utils/text.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrelo {
+namespace {
+
+TEST(TextConversion, Utf8AndUtf16RoundTripAndReplaceWhatIsInvalid) {
+  const std::string valid = "Label \xC3\x84 \xE2\x82\xAC \xF0\x9F\x96\xA8";  // Ä, €, a printer emoji
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(valid)), valid);
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x96\xA8").size(), 2u);  // a surrogate pair
+
+  // Broken sequences, overlong forms and encoded surrogates become U+FFFD.
+  EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFD" "b");
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD");
+  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
+  const char16_t lone[] = {u'x', 0xD800, u'y', 0};
+  EXPECT_EQ(Utf16ToUtf8(lone), "x\xEF\xBF\xBDy");
+
+  // Keeping surrogates carries a lone one through UTF-8 and back unchanged.
+  EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(lone, true), true), std::u16string(lone));
+}
+
+TEST(TextHelpers, TrimCaseAndPathParts) {
+  EXPECT_EQ(Trim(" \t\x01 Label Printer \r\n"), "Label Printer");
+  EXPECT_EQ(AsciiLower("ZPL \xC3\x84"), "zpl \xC3\x84");
+  EXPECT_TRUE(SameTextAscii("Vantrelo.RawFile", "vantrelo.rawfile"));
+  EXPECT_FALSE(SameTextAscii("\xC3\x84", "\xC3\xA4"));
+  EXPECT_EQ(ExtractFileName("C:\\a.b\\label"), "label");
+  EXPECT_EQ(ExtractFileExt("C:\\a.b\\label"), "");
+  EXPECT_EQ(ExtractFileExt("C:\\x\\.zpl"), "");
+  EXPECT_EQ(ExtractFileExt("D:/labels/SHIP.ZPL"), ".ZPL");
+  EXPECT_EQ(ExtractFileExt("x:.y.prn"), ".prn");
+}
+
+}  // namespace
+}  // namespace vantrelo
