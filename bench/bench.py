@@ -92,9 +92,11 @@ class Figure:
     """One row of the table. The target applies to the median ratio, or with `on_value` to
     Vantrelo's own median."""
 
-    def __init__(self, name, unit, vantrelo, floor, ratios, target=None, target_text="none", on_value=False):
+    def __init__(self, name, unit, vantrelo, floor, ratios, target=None, target_text="none", on_value=False,
+                 cpu_ratios=()):
         self.name, self.unit, self.target, self.target_text = name, unit, target, target_text
         self.vantrelo, self.floor, self.ratios, self.on_value = vantrelo, floor, ratios, on_value
+        self.cpu_ratios = cpu_ratios
 
     def met(self):
         if self.target is None:
@@ -111,7 +113,7 @@ def paired(rounds, a, b):
 
 def hyperfine_round(commands, env, cwd):
     """Runs each (name, argv) once, in the given order, settling the queue before each; returns
-    {name: seconds}."""
+    {name: seconds} with the processor time (user and system) under "<name> cpu"."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         args = ["hyperfine", "-N", "--runs", "1", "--style", "none", "--export-json", out.name,
                 "--prepare", " ".join(shlex.quote(a) for a in settle_command())]
@@ -119,7 +121,10 @@ def hyperfine_round(commands, env, cwd):
             args += ["-n", name, " ".join(shlex.quote(a) for a in argv)]
         subprocess.run(args, env=env, cwd=cwd, check=True, stdout=subprocess.DEVNULL, timeout=1800)
         with open(out.name) as f:
-            return {r["command"]: r["times"][0] for r in json.load(f)["results"]}
+            results = json.load(f)["results"]
+        times = {r["command"]: r["times"][0] for r in results}
+        times.update({r["command"] + " cpu": r["user"] + r["system"] for r in results})
+        return times
 
 
 def timed_rounds(commands, rounds, warmup, env, cwd, after_round=None):
@@ -248,8 +253,10 @@ def row(fig):
     if fig.ratios:
         q1, q2, q3 = quartiles(fig.ratios)
         ratio, spread = "%.3f" % q2, "%.3f–%.3f" % (q1, q3)
-    return "| %s | %s | %s | %s | %s | %s | %s |" % (fig.name, cell(fig.vantrelo, fig.unit), cell(fig.floor, fig.unit),
-                                                  ratio, spread, fig.target_text, fig.met())
+    cpu = "%.3f" % quartiles(fig.cpu_ratios)[1] if fig.cpu_ratios else "—"
+    return "| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        fig.name, cell(fig.vantrelo, fig.unit), cell(fig.floor, fig.unit), ratio, spread, cpu, fig.target_text,
+        fig.met())
 
 
 def write_report(path, figures, info):
@@ -262,8 +269,8 @@ def write_report(path, figures, info):
         "Machine: %s. Load average at start %s, at end %s (the machine may be shared; the benchmark ran "
         "at %s)." % (info["machine"], info["load_start"], info["load_end"], info["priority"]),
         "",
-        "| figure | Vantrelo | floor | ratio | spread | target | met |",
-        "| --- | --- | --- | --- | --- | --- | --- |",
+        "| figure | Vantrelo | floor | ratio | spread | CPU ratio | target | met |",
+        "| --- | --- | --- | --- | --- | --- | --- | --- |",
     ]
     lines += [row(f) for f in figures]
     lines += [
@@ -271,7 +278,9 @@ def write_report(path, figures, info):
         "Times are medians of whole processes under Wine with their interquartile range in brackets;",
         "%s. The ratio is the median of the per-round ratios Vantrelo / floor (programs run" % info["rounds"],
         "alternately, the order rotating each round; the spooler queue is idle before each run) and the",
-        "spread is their interquartile range. Processes are timed by hyperfine from start to exit, the",
+        "spread is their interquartile range. The CPU ratio is the same median for the processor time",
+        "(user and system) of the process, which other work on the machine disturbs less; the target",
+        "is on the ratio. Processes are timed by hyperfine from start to exit, the",
         "window by `showtimer.exe` from start until a top-level window of the process is visible (then",
         "it is closed). Every print is checked: the virtual printer must receive the file's bytes.",
         "Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing subtracted),",
@@ -301,6 +310,7 @@ def main():
     a = ap.parse_args()
     scale = 0.2 if a.quick else 1.0
     n = lambda rounds: max(2, int(rounds * scale))
+    counts = {"start": n(40), "label": n(30), "big": n(5), "window": n(24)}
     load_start = load_average()
     harness.set_printers([PRINTER])
     restore = raise_priority()
@@ -326,12 +336,14 @@ def main():
         lp = lambda name: ["lp", "-d", PRINTER, "-o", "raw", name]
 
         def timing(name, rounds, a, b, target=None, target_text="none"):
+            cpu = paired(rounds, a + " cpu", b + " cpu") if a + " cpu" in rounds[0] else ()
             return Figure(name, "s", [r[a] for r in rounds], [r[b] for r in rounds], paired(rounds, a, b),
-                          target, target_text)
+                          target, target_text, cpu_ratios=cpu)
 
         # Start and exit.
         log("start: vantrelo.exe -v against floor_exit")
-        rounds = timed_rounds([("v", wine(exe, "-v")), ("floor", wine(floors["floor_exit"]))], n(30), 2, env, work)
+        start_cmds = [("v", wine(exe, "-v")), ("floor", wine(floors["floor_exit"]))]
+        rounds = timed_rounds(start_cmds, counts["start"], 2, env, work)
         figures.append(timing("start and exit: `vantrelo.exe -v` / `floor_exit`", rounds, "v", "floor",
                               TIME_TARGET, "≤ 1.05"))
 
@@ -339,7 +351,7 @@ def main():
         log("label: -f, bare file, floor_rawprint, lp")
         label_cmds = [("f", wine(exe, "-f", "label.zpl", "-p", PRINTER)), ("bare", wine(exe, "label.zpl")),
                       ("floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER)), ("lp", lp("label.zpl"))]
-        rounds = timed_rounds(label_cmds, n(30), 2, env, work,
+        rounds = timed_rounds(label_cmds, counts["label"], 2, env, work,
                               after_round=lambda: (settle(), collect_jobs(len(label_cmds), len(label))))
         figures.append(timing("print 2 KB label: `-f label.zpl -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
                               "floor", TIME_TARGET, "≤ 1.05"))
@@ -362,7 +374,7 @@ def main():
                 with open(rss(key)) as f:
                     mem[key].append(int(f.read().split()[-1]) * 1024)
 
-        rounds = timed_rounds(big_cmds, n(5), 1, env, work, after_round=after_big)
+        rounds = timed_rounds(big_cmds, counts["big"], 1, env, work, after_round=after_big)
         mem = {key: values[1:] for key, values in mem.items()}  # without the warm-up round
         figures.append(timing("print 100 MB .prn: `-f big.prn -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
                               "floor", TIME_TARGET, "≤ 1.05"))
@@ -374,15 +386,18 @@ def main():
         try:
             progs = [("v", exe), ("floor", floors["floor_window"]), ("printers", floors["floor_window_printers"])]
             rounds = []
-            for i in range(2 + n(20)):
+            for i in range(2 + counts["window"]):
                 k = i % len(progs)
                 r = {name: timer.run(path) for name, path in progs[k:] + progs[:k]}
                 if i >= 2:
                     rounds.append(r)
         finally:
             timer.close()
-        figures.append(timing("start to window visible: `vantrelo.exe` / `floor_window`", rounds, "v", "floor",
-                              WINDOW_TARGET, "≤ 1.10"))
+        window = timing("start to window visible: `vantrelo.exe` / `floor_window`", rounds, "v", "floor",
+                        WINDOW_TARGET, "≤ 1.10")
+        figures.append(window)
+        listing = {k: statistics.median(r[k] for r in rounds) for k in ("floor", "printers")}
+        listing["ratio"] = statistics.median(paired(rounds, "v", "printers"))
         context.insert(0, timing("context: window visible, `vantrelo.exe` / `floor_window_printers` (lists the "
                                  "printers)", rounds, "v", "printers"))
         figures += context
@@ -415,6 +430,13 @@ def main():
                          "floor), more than the 16 MB allowed above the file's size. Vantrelo's peak for 100 MB "
                          "is %.1f MB against the floor's %.1f MB: it holds one copy of the file and nothing more."
                          % (base / MB, statistics.median(mem["f"]) / MB, statistics.median(mem["floor"]) / MB))
+        if window.met() != "yes":
+            notes.append("The window lists the installed printers before it is shown, and under Wine the first "
+                         "process to load the spooler re-reads the CUPS queues: a window that does nothing but that "
+                         "(`floor_window_printers`) needs %.0f ms to be visible against %.0f ms for the bare window "
+                         "(ratio %.2f). Against that floor Vantrelo's ratio is %.3f."
+                         % (listing["printers"] * 1000, listing["floor"] * 1000,
+                            listing["printers"] / listing["floor"], listing["ratio"]))
         info = {
             "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             "commit": commit,
@@ -423,8 +445,8 @@ def main():
             "load_start": load_start,
             "load_end": load_average(),
             "priority": "nice -10" if restore is not None else "normal priority",
-            "rounds": "rounds per figure: start %d, label %d, 100 MB %d, window %d (after warm-up rounds)" % (
-                n(30), n(30), n(5), n(20)),
+            "rounds": "rounds per figure: start %(start)d, label %(label)d, 100 MB %(big)d, window %(window)d (after "
+                      "warm-up rounds)" % counts,
             "memory_runs": "%d runs each for 100 MB (the timed rounds), 3 for the label" % len(mem["f"]),
             "label_size": len(label),
             "notes": notes,
