@@ -310,7 +310,7 @@ def main():
     a = ap.parse_args()
     scale = 0.2 if a.quick else 1.0
     n = lambda rounds: max(2, int(rounds * scale))
-    counts = {"start": n(40), "label": n(30), "big": n(5), "window": n(24)}
+    counts = {"start": n(60), "label": n(40), "big": n(6), "window": n(40)}
     load_start = load_average()
     harness.set_printers([PRINTER])
     restore = raise_priority()
