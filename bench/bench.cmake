@@ -8,3 +8,10 @@ foreach(src ${FLOOR_SOURCES})
   target_link_options(${name} PRIVATE -static -mwindows -municode -s)
   target_link_libraries(${name} PRIVATE user32 gdi32 winspool)
 endforeach()
+
+# The timer of the window figures (bench/run keeps one running for all of them).
+add_executable(showtimer ${CMAKE_SOURCE_DIR}/bench/showtimer.cpp)
+target_compile_definitions(showtimer PRIVATE UNICODE _UNICODE)
+target_compile_options(showtimer PRIVATE ${WARNINGS})
+target_link_options(showtimer PRIVATE -static -municode)
+target_link_libraries(showtimer PRIVATE user32)

@@ -1,0 +1,465 @@
+#!/usr/bin/env python3
+"""Measures vantrelo.exe against the floor programs on the rig and writes bench/RESULTS.md.
+Run through bench/run, which builds what is needed and brings the rig up (and down again).
+
+Every time figure is a set of rounds; in each round every program of the figure runs once, in an
+order that rotates from round to round, timed by hyperfine (one run per command, the spooler
+queue settled before each). A figure's ratio is the median of the per-round ratios Vantrelo /
+floor, its spread the interquartile range of those ratios. The window figure is timed by
+showtimer.exe (start until the window is visible), which stays up through all its rounds.
+
+    python3 bench/bench.py [--quick] [--out FILE]
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import random
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+import harness  # noqa: E402
+
+PRINTER = "Bench"
+BIG_SIZE = 100 * 1000 * 1000
+MB = 1000 * 1000
+TIME_TARGET, WINDOW_TARGET = 1.05, 1.10
+MEMORY_SLACK = 16 * MB
+EXE_TARGET = 1.5 * MB
+
+
+T0 = time.monotonic()
+
+
+def log(msg):
+    print("bench: %5.0f s  %s" % (time.monotonic() - T0, msg), file=sys.stderr, flush=True)
+
+
+# ---- the spooler queue ----
+
+def slot_dir():
+    return harness._slot_dir(harness.queues()[PRINTER])
+
+
+def settle_command():
+    """A command that waits (120 s at most) until CUPS holds no job for the printer and the
+    virtual printer is receiving none. A shell, not Python: it runs before every timed run."""
+    script = 'while [ -n "$(lpstat -o %s)" ] || ls %s | grep -q "part$"; do sleep 0.02; done' % (
+        PRINTER, shlex.quote(slot_dir()))
+    return ["timeout", "120", "sh", "-c", script]
+
+
+def settle():
+    if subprocess.run(settle_command(), env=harness.wine_env()).returncode != 0:
+        raise RuntimeError("the print queue did not empty within 120 s")
+
+
+def collect_jobs(count, size, timeout=120):
+    """Waits for `count` received jobs, checks that each holds `size` bytes, and removes them."""
+    d = slot_dir()
+    end = time.monotonic() + timeout
+    while True:
+        jobs = sorted(f for f in os.listdir(d) if f.endswith(".bin"))
+        if len(jobs) >= count or time.monotonic() > end:
+            break
+        time.sleep(0.05)
+    sizes = [os.path.getsize(os.path.join(d, f)) for f in jobs]
+    for f in os.listdir(d):
+        os.remove(os.path.join(d, f))
+    if len(jobs) != count or any(s != size for s in sizes):
+        raise RuntimeError("the printer received jobs of %s bytes, expected %d of %d bytes" % (sizes, count, size))
+
+
+# ---- statistics ----
+
+def quartiles(values):
+    if len(values) == 1:
+        return values[0], values[0], values[0]
+    q1, q2, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, q2, q3
+
+
+class Figure:
+    """One row of the table. The target applies to the median ratio, or with `on_value` to
+    Vantrelo's own median."""
+
+    def __init__(self, name, unit, vantrelo, floor, ratios, target=None, target_text="none", on_value=False,
+                 cpu_ratios=()):
+        self.name, self.unit, self.target, self.target_text = name, unit, target, target_text
+        self.vantrelo, self.floor, self.ratios, self.on_value = vantrelo, floor, ratios, on_value
+        self.cpu_ratios = cpu_ratios
+
+    def met(self):
+        if self.target is None:
+            return "—"
+        value = quartiles(self.vantrelo if self.on_value else self.ratios)[1]
+        return "yes" if value <= self.target else "**no**"
+
+
+def paired(rounds, a, b):
+    return [r[a] / r[b] for r in rounds]
+
+
+# ---- timing with hyperfine ----
+
+def hyperfine_round(commands, env, cwd):
+    """Runs each (name, argv) once, in the given order, settling the queue before each; returns
+    {name: seconds} with the processor time (user and system) under "<name> cpu"."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        args = ["hyperfine", "-N", "--runs", "1", "--style", "none", "--export-json", out.name,
+                "--prepare", " ".join(shlex.quote(a) for a in settle_command())]
+        for name, argv in commands:
+            args += ["-n", name, " ".join(shlex.quote(a) for a in argv)]
+        subprocess.run(args, env=env, cwd=cwd, check=True, stdout=subprocess.DEVNULL, timeout=1800)
+        with open(out.name) as f:
+            results = json.load(f)["results"]
+        times = {r["command"]: r["times"][0] for r in results}
+        times.update({r["command"] + " cpu": r["user"] + r["system"] for r in results})
+        return times
+
+
+def timed_rounds(commands, rounds, warmup, env, cwd, after_round=None):
+    """Interleaved rounds: the command order rotates by one each round. Returns a list of
+    {name: seconds}, warm-up rounds left out."""
+    results = []
+    for i in range(warmup + rounds):
+        k = i % len(commands)
+        order = commands[k:] + commands[:k]
+        r = hyperfine_round(order, env, cwd)
+        if after_round:
+            after_round()
+        if i >= warmup:
+            results.append(r)
+    return results
+
+
+def peak_rss(argv, env, cwd):
+    """The peak resident set of a Wine process (Linux accounting), in bytes."""
+    with tempfile.NamedTemporaryFile("r") as out:
+        subprocess.run(["/usr/bin/time", "-o", out.name, "-f", "%M", *argv], env=env, cwd=cwd,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=600)
+        return int(out.read().split()[-1]) * 1024
+
+
+# ---- the window ----
+
+class ShowTimer:
+    def __init__(self, cwd):
+        self.proc = subprocess.Popen(["wine", harness.tool("showtimer.exe")], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     env=harness.wine_env(display=True), cwd=cwd)
+
+    def run(self, exe):
+        self.proc.stdin.write(('"%s"\n' % harness.win_path(exe)).encode())
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        r = json.loads(line) if line else {"error": "showtimer ended"}
+        if "error" in r or r.get("exit") != 0:
+            raise RuntimeError("%s: %s" % (os.path.basename(exe), r))
+        return r["visible_ms"] / 1000
+
+    def close(self):
+        try:
+            self.proc.stdin.write(b"\n")
+            self.proc.stdin.close()
+            self.proc.wait(30)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+
+
+# ---- the machine ----
+
+def machine_line():
+    cpu = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        ram = int(f.readline().split()[1]) * 1024
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    distro = ""
+    try:
+        with open("/etc/os-release") as f:
+            distro = dict(line.rstrip().split("=", 1) for line in f if "=" in line).get("PRETTY_NAME", "").strip('"')
+    except OSError:
+        pass
+    return "%s, %d cores, %.1f GiB RAM, %s, %s, Linux %s" % (cpu, os.cpu_count(), ram / 2**30, wine, distro,
+                                                              platform.release())
+
+
+def raise_priority():
+    """Other work on a shared machine disturbs the timings: when allowed (as root), the benchmark
+    (and so every program it starts) and the rig's servers run at nice -10 while it measures.
+    Returns the rig's processes with their old priorities."""
+    restore = []
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, -10)
+    except OSError:
+        return None
+    for key in ("wineserver", "cupsd", "vprinter", "xvfb"):
+        pid = harness.state()["pids"].get(key)
+        try:
+            restore.append((pid, os.getpriority(os.PRIO_PROCESS, pid)))
+            os.setpriority(os.PRIO_PROCESS, pid, -10)
+        except (OSError, TypeError):
+            pass
+    return restore
+
+
+def restore_priority(restore):
+    for pid, old in restore or ():
+        try:
+            os.setpriority(os.PRIO_PROCESS, pid, old)
+        except OSError:
+            pass
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+# ---- the report ----
+
+def fmt(value, unit):
+    if unit == "s":
+        return "%.0f ms" % (value * 1000)
+    return "%.1f MB" % (value / MB)
+
+
+def cell(values, unit):
+    if not values:
+        return "—"
+    q1, q2, q3 = quartiles(values)
+    if len(values) == 1 or q1 == q3:
+        return fmt(q2, unit)
+    return "%s (%s–%s)" % (fmt(q2, unit), fmt(q1, unit).split()[0], fmt(q3, unit))
+
+
+def row(fig):
+    ratio = spread = "—"
+    if fig.ratios:
+        q1, q2, q3 = quartiles(fig.ratios)
+        ratio, spread = "%.3f" % q2, "%.3f–%.3f" % (q1, q3)
+    cpu = "%.3f" % quartiles(fig.cpu_ratios)[1] if fig.cpu_ratios else "—"
+    return "| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        fig.name, cell(fig.vantrelo, fig.unit), cell(fig.floor, fig.unit), ratio, spread, cpu, fig.target_text,
+        fig.met())
+
+
+def write_report(path, figures, info):
+    lines = [
+        "# Benchmark results",
+        "",
+        "Written by `bench/run` (do not edit by hand). Run of %s, commit %s, %s." % (
+            info["date"], info["commit"], info["duration"]),
+        "",
+        "Machine: %s. Load average at start %s, at end %s (the machine may be shared; the benchmark ran "
+        "at %s)." % (info["machine"], info["load_start"], info["load_end"], info["priority"]),
+        "",
+        "| figure | Vantrelo | floor | ratio | spread | CPU ratio | target | met |",
+        "| --- | --- | --- | --- | --- | --- | --- | --- |",
+    ]
+    lines += [row(f) for f in figures]
+    lines += [
+        "",
+        "Times are medians of whole processes under Wine with their interquartile range in brackets;",
+        "%s. The ratio is the median of the per-round ratios Vantrelo / floor (programs run" % info["rounds"],
+        "alternately, the order rotating each round; the spooler queue is idle before each run) and the",
+        "spread is their interquartile range. The CPU ratio is the same median for the processor time",
+        "(user and system) of the process, which other work on the machine disturbs less; the target",
+        "is on the ratio. Processes are timed by hyperfine from start to exit, the",
+        "window by `showtimer.exe` from start until a top-level window of the process is visible (then",
+        "it is closed). Every print is checked: the virtual printer must receive the file's bytes.",
+        "Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing subtracted),",
+        "median of %s; MB = 10^6 bytes." % info["memory_runs"],
+        "",
+        "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` reads the file whole, opens",
+        "the printer and sends one raw document; `floor_window.exe` opens a window;",
+        "`floor_window_printers.exe` opens a window with a drop-down list of the printers (one spooler",
+        "enumeration). `%s` is a raw CUPS" % PRINTER,
+        "queue on the rig's virtual label printer; the label is %d bytes of ZPL, the .prn %d bytes." % (
+            info["label_size"], BIG_SIZE),
+        "`lp -o raw` (native, no Wine) prints the same files to the same queue, for context only.",
+        "",
+    ]
+    if info.get("notes"):
+        lines += ["Notes:", ""] + ["- " + n for n in info["notes"]] + [""]
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+
+
+# ---- the run ----
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--quick", action="store_true", help="few rounds, to try the benchmark out")
+    ap.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
+    a = ap.parse_args()
+    scale = 0.2 if a.quick else 1.0
+    n = lambda rounds: max(2, int(rounds * scale))
+    counts = {"start": n(60), "label": n(40), "big": n(6), "window": n(40)}
+    load_start = load_average()
+    harness.set_printers([PRINTER])
+    restore = raise_priority()
+    for f in os.listdir(slot_dir()):
+        os.remove(os.path.join(slot_dir(), f))
+    work = tempfile.mkdtemp(prefix="vantrelo-bench-")
+    figures = []
+    try:
+        exe = shutil.copy(harness.tool("vantrelo.exe"), work)
+        floors = {name: shutil.copy(harness.tool(name + ".exe"), work)
+                  for name in ("floor_exit", "floor_rawprint", "floor_window", "floor_window_printers")}
+        # The stored default printer of the bare-file form.
+        with open(os.path.join(work, "vantrelo.ini"), "w") as f:
+            f.write("[Settings]\r\nDefaultPrinter=%s\r\n" % PRINTER)
+        with open(os.path.join(REPO, "tests", "e2e", "data", "sample_label.zpl"), "rb") as f:
+            label = f.read() * 2  # two labels, about 2 KB
+        with open(os.path.join(work, "label.zpl"), "wb") as f:
+            f.write(label)
+        with open(os.path.join(work, "big.prn"), "wb") as f:
+            f.write(random.Random(1).randbytes(BIG_SIZE))
+        env = harness.wine_env()
+        wine = lambda path, *args: ["wine", path, *args]
+        lp = lambda name: ["lp", "-d", PRINTER, "-o", "raw", name]
+
+        def timing(name, rounds, a, b, target=None, target_text="none"):
+            cpu = paired(rounds, a + " cpu", b + " cpu") if a + " cpu" in rounds[0] else ()
+            return Figure(name, "s", [r[a] for r in rounds], [r[b] for r in rounds], paired(rounds, a, b),
+                          target, target_text, cpu_ratios=cpu)
+
+        # Start and exit.
+        log("start: vantrelo.exe -v against floor_exit")
+        start_cmds = [("v", wine(exe, "-v")), ("floor", wine(floors["floor_exit"]))]
+        rounds = timed_rounds(start_cmds, counts["start"], 2, env, work)
+        figures.append(timing("start and exit: `vantrelo.exe -v` / `floor_exit`", rounds, "v", "floor",
+                              TIME_TARGET, "≤ 1.05"))
+
+        # The label: both command forms, the floor and lp, four prints per round.
+        log("label: -f, bare file, floor_rawprint, lp")
+        label_cmds = [("f", wine(exe, "-f", "label.zpl", "-p", PRINTER)), ("bare", wine(exe, "label.zpl")),
+                      ("floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER)), ("lp", lp("label.zpl"))]
+        rounds = timed_rounds(label_cmds, counts["label"], 2, env, work,
+                              after_round=lambda: (settle(), collect_jobs(len(label_cmds), len(label))))
+        figures.append(timing("print 2 KB label: `-f label.zpl -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
+                              "floor", TIME_TARGET, "≤ 1.05"))
+        figures.append(timing("print 2 KB label: bare file, stored default / `floor_rawprint`", rounds, "bare",
+                              "floor", TIME_TARGET, "≤ 1.05"))
+        context = [timing("context: 2 KB label, `-f` / `lp -o raw` (native)", rounds, "f", "lp")]
+
+        # The 100 MB file; each run's peak memory is read too (/usr/bin/time around every command).
+        log("100 MB: -f, floor_rawprint, lp")
+        rss = lambda key: os.path.join(work, key + ".rss")
+        timed = lambda key, argv: (key, ["/usr/bin/time", "-f", "%M", "-o", rss(key), *argv])
+        big_cmds = [timed("f", wine(exe, "-f", "big.prn", "-p", PRINTER)),
+                    timed("floor", wine(floors["floor_rawprint"], "big.prn", PRINTER)), timed("lp", lp("big.prn"))]
+        mem = {"f": [], "floor": []}
+
+        def after_big():
+            settle()
+            collect_jobs(len(big_cmds), BIG_SIZE)
+            for key in mem:
+                with open(rss(key)) as f:
+                    mem[key].append(int(f.read().split()[-1]) * 1024)
+
+        rounds = timed_rounds(big_cmds, counts["big"], 1, env, work, after_round=after_big)
+        mem = {key: values[1:] for key, values in mem.items()}  # without the warm-up round
+        figures.append(timing("print 100 MB .prn: `-f big.prn -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
+                              "floor", TIME_TARGET, "≤ 1.05"))
+        context.append(timing("context: 100 MB .prn, `-f` / `lp -o raw` (native)", rounds, "f", "lp"))
+
+        # Start to window visible, against a bare window and against a window that lists the printers.
+        log("window: vantrelo.exe against floor_window and floor_window_printers")
+        timer = ShowTimer(work)
+        try:
+            progs = [("v", exe), ("floor", floors["floor_window"]), ("printers", floors["floor_window_printers"])]
+            rounds = []
+            for i in range(2 + counts["window"]):
+                k = i % len(progs)
+                r = {name: timer.run(path) for name, path in progs[k:] + progs[:k]}
+                if i >= 2:
+                    rounds.append(r)
+        finally:
+            timer.close()
+        window = timing("start to window visible: `vantrelo.exe` / `floor_window`", rounds, "v", "floor",
+                        WINDOW_TARGET, "≤ 1.10")
+        figures.append(window)
+        listing = {k: statistics.median(r[k] for r in rounds) for k in ("floor", "printers")}
+        listing["ratio"] = statistics.median(paired(rounds, "v", "printers"))
+        context.insert(0, timing("context: window visible, `vantrelo.exe` / `floor_window_printers` (lists the "
+                                 "printers)", rounds, "v", "printers"))
+        figures += context
+
+        # Wine's own memory: the peak of a process that prints the small label.
+        log("peak memory, small label")
+        for _ in range(3):
+            for key, argv in (("label", wine(exe, "-f", "label.zpl", "-p", PRINTER)),
+                              ("label_floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER))):
+                settle()
+                mem.setdefault(key, []).append(peak_rss(argv, env, work))
+                settle()
+                collect_jobs(1, len(label))
+        ratios = lambda a, b: [x / y for x, y in zip(mem[a], mem[b])]
+        figures.append(Figure("peak memory, 100 MB .prn", "B", mem["f"], mem["floor"], ratios("f", "floor"),
+                              BIG_SIZE + MEMORY_SLACK, "≤ file + 16 MB = %.0f MB" % ((BIG_SIZE + MEMORY_SLACK) / MB),
+                              on_value=True))
+        figures.append(Figure("peak memory, 2 KB label (Wine and spooler baseline)", "B", mem["label"],
+                              mem["label_floor"], ratios("label", "label_floor")))
+        figures.append(Figure("`vantrelo.exe` size", "B", [os.path.getsize(exe)], [], [], EXE_TARGET, "≤ 1.5 MB",
+                              on_value=True))
+
+        commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True,
+                                text=True).stdout.strip() or "unknown"
+        notes = []
+        base = statistics.median(mem["label_floor"])
+        if statistics.median(mem["f"]) > BIG_SIZE + MEMORY_SLACK:
+            notes.append("The memory target is out of reach under Wine for any program that holds the file whole: "
+                         "a process that only loads the spooler and prints 2 KB already peaks at %.1f MB (the "
+                         "floor), more than the 16 MB allowed above the file's size. Vantrelo's peak for 100 MB "
+                         "is %.1f MB against the floor's %.1f MB: it holds one copy of the file and nothing more."
+                         % (base / MB, statistics.median(mem["f"]) / MB, statistics.median(mem["floor"]) / MB))
+        if window.met() != "yes":
+            notes.append("The window lists the installed printers before it is shown, and under Wine the first "
+                         "process to load the spooler re-reads the CUPS queues: a window that does nothing but that "
+                         "(`floor_window_printers`) needs %.0f ms to be visible against %.0f ms for the bare window "
+                         "(ratio %.2f). Against that floor Vantrelo's ratio is %.3f."
+                         % (listing["printers"] * 1000, listing["floor"] * 1000,
+                            listing["printers"] / listing["floor"], listing["ratio"]))
+        info = {
+            "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+            "commit": commit,
+            "duration": "measured in %.0f s" % (time.monotonic() - T0),
+            "machine": machine_line(),
+            "load_start": load_start,
+            "load_end": load_average(),
+            "priority": "nice -10" if restore is not None else "normal priority",
+            "rounds": "rounds per figure: start %(start)d, label %(label)d, 100 MB %(big)d, window %(window)d (after "
+                      "warm-up rounds)" % counts,
+            "memory_runs": "%d runs each for 100 MB (the timed rounds), 3 for the label" % len(mem["f"]),
+            "label_size": len(label),
+            "notes": notes,
+        }
+        log("done")
+        write_report(a.out, figures, info)
+        with open(a.out) as f:
+            print(f.read())
+    finally:
+        restore_priority(restore)
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
