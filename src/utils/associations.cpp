@@ -84,7 +84,7 @@ bool WriteAllKeys(Registry& registry, const std::string& exePath, const std::vec
 }
 
 // Removes the extension keys that point to the class, then the class keys. Returns early, leaving
-// the rest untouched, when a listing or a read fails.
+// the rest untouched, when a listing fails.
 void RemoveAssociations(Registry& registry, std::vector<std::string>& removed) {
   std::vector<std::string> names;
   if (registry.OpenKeyReadOnly(kClassesKey)) {
@@ -102,8 +102,12 @@ void RemoveAssociations(Registry& registry, std::vector<std::string>& removed) {
     {
       if (!registry.OpenKeyReadOnly(path)) continue;
       KeyCloser closer(registry);
+      // A default value that is not text (say a number another program left on some extension)
+      // cannot name our class: that key is skipped like one that cannot be opened. Stopping
+      // there would leave every later key of ours associated, and the class too, while the
+      // command reported nothing (or less) left to remove.
       std::optional<std::string> value = registry.ReadDefaultValue();
-      if (!value) return;
+      if (!value) continue;
       ours = SameTextAscii(*value, kFileClass);
       if (ours) {
         std::optional<bool> hasSubKeys = registry.HasSubKeys();

@@ -11,4 +11,13 @@ std::string SettingsFileName() {
   return folder + "vantrelo.ini";
 }
 
+bool IsSettingsText(std::string_view bytes) {
+  const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  if (!utf16) return bytes.find('\0') == std::string_view::npos;
+  if (bytes.size() % 2 != 0) return false;  // a stray byte that no rewrite could keep
+  for (size_t i = 2; i < bytes.size(); i += 2)
+    if (bytes[i] == '\0' && bytes[i + 1] == '\0') return false;
+  return true;
+}
+
 }  // namespace vantrelo

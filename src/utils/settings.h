@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vantrelo {
 
@@ -15,5 +16,12 @@ std::string ReadSetting(const std::string& section, const std::string& key);
 bool WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 // True when there is no file, or the key was removed (or absent) and the file written.
 bool DeleteSetting(const std::string& section, const std::string& key);
+
+// Whether the settings file's bytes are text that can be parsed and written back. A NUL byte
+// (a NUL character in a file with a UTF-16 byte-order mark) occurs in no text file we read
+// correctly: such a file is another kind of file, or UTF-16 without its mark, and rewriting it
+// from what the parser made of it would destroy it. It is then treated as unreadable: reads give
+// nothing and writes fail, leaving it as it is.
+bool IsSettingsText(std::string_view bytes);
 
 }  // namespace vantrelo

@@ -83,14 +83,15 @@ class Result:
         return "Result(rc=%r, stdout=%r, stderr=%r)" % (self.returncode, self.stdout, self.stderr[-500:])
 
 
-def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False):
+def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False, env=None):
     """Runs a Windows program to its end. Standard output goes to a file and comes back as the
     exact bytes written. With `no_stdout` the program starts with no standard output at all (as
-    from a shortcut). A program still running after `timeout` seconds is killed and the test fails."""
+    from a shortcut). `env` adds to (or replaces) the Wine variables. A program still running
+    after `timeout` seconds is killed and the test fails."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         preexec = (lambda: os.close(1)) if no_stdout else None
         p = subprocess.Popen(["wine", exe, *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                             env=wine_env(display), cwd=cwd, preexec_fn=preexec)
+                             env=dict(wine_env(display), **(env or {})), cwd=cwd, preexec_fn=preexec)
         try:
             rc = p.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -105,11 +106,11 @@ def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False):
 class Background:
     """A Windows program running in the background (a window test). Its stdout goes to a file."""
 
-    def __init__(self, exe, args=(), display=True, cwd=None):
+    def __init__(self, exe, args=(), display=True, cwd=None, env=None):
         self.out = tempfile.TemporaryFile()
         self.args = list(args)
         self.proc = subprocess.Popen(["wine", exe, *args], stdin=subprocess.DEVNULL, stdout=self.out,
-                                     stderr=subprocess.DEVNULL, env=wine_env(display), cwd=cwd)
+                                     stderr=subprocess.DEVNULL, env=dict(wine_env(display), **(env or {})), cwd=cwd)
 
     def wait(self, timeout=15):
         """The exit code; kills the program and fails when it does not end in time."""

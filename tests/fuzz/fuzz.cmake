@@ -1,6 +1,6 @@
-# libFuzzer targets (clang, native). ctest runs each briefly over its seed corpus; new inputs go
-# to a corpus folder in the build tree, never into the sources. For a long local run:
-#   <build>/ini_file_fuzz -dict=tests/fuzz/ini_file.dict <build>/fuzz/ini_file tests/fuzz/corpus/ini_file
+# libFuzzer targets (clang, native). ctest runs each for about 20 s over its seed corpus; new
+# inputs go to a corpus folder in the build tree (the first folder given to libFuzzer is the one
+# it writes to), never into the sources. Long runs: scripts/fuzz [seconds].
 set(FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
 function(add_fuzz_target name seconds)
@@ -20,12 +20,12 @@ function(add_fuzz_target name seconds)
   set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
 endfunction()
 
-add_fuzz_target(ini_file 30
+add_fuzz_target(ini_file 20
   DICT ${CMAKE_SOURCE_DIR}/tests/fuzz/ini_file.dict
   SOURCES ${CMAKE_SOURCE_DIR}/src/utils/ini_file.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
-add_fuzz_target(extension_list 10
+add_fuzz_target(extension_list 20
   SOURCES ${CMAKE_SOURCE_DIR}/src/utils/extensions.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/options_fuzz.cpp)
-  add_fuzz_target(options 10
+  add_fuzz_target(options 20
     SOURCES ${CMAKE_SOURCE_DIR}/src/utils/options.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
 endif()

@@ -22,6 +22,24 @@ TEST(TextConversion, Utf8AndUtf16RoundTripAndReplaceWhatIsInvalid) {
   EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(lone, true), true), std::u16string(lone));
 }
 
+// Names that Windows hands us (arguments, file and key names) are UTF-16 that need not be valid;
+// with surrogates kept they come back unchanged, or the program would act on another file or key.
+TEST(TextConversion, KeepingSurrogatesGivesBackAnyUtf16) {
+  const std::u16string cases[] = {
+      u"",
+      u"\u00C4rger \u6F22\u5B57 \U0001F5A8.zpl",                   // a pair stays a pair
+      std::u16string(u"a") + char16_t(0xD800) + u".zpl",  // unpaired high surrogate
+      std::u16string(u"a") + char16_t(0xDC00) + u".zpl",  // unpaired low surrogate
+      std::u16string(1, char16_t(0xDBFF)),               // at the very end
+      {char16_t(0xDC00), char16_t(0xD800)},              // reversed: two unpaired ones
+      {char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)},
+  };
+  for (const std::u16string& s : cases) EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s, true), true), s);
+  // Valid text is plain UTF-8 either way; an unpaired surrogate differs from U+FFFD.
+  EXPECT_EQ(Utf16ToUtf8(cases[1], true), Utf16ToUtf8(cases[1]));
+  EXPECT_NE(Utf8ToUtf16(Utf16ToUtf8(cases[2], true), true), u"a\uFFFD.zpl");
+}
+
 TEST(TextHelpers, TrimCaseAndPathParts) {
   EXPECT_EQ(Trim(" \t\x01 Label Printer \r\n"), "Label Printer");
   EXPECT_EQ(AsciiLower("ZPL \xC3\x84"), "zpl \xC3\x84");

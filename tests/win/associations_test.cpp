@@ -213,7 +213,7 @@ TEST_F(AssociationsTest, UnregistrationKeepsTheClassKeyAndShellWhenAnotherVerbIs
   EXPECT_EQ(registry.Get(kShell + "\\print\\command"), "notepad.exe /p \"%1\"");
 }
 
-TEST_F(AssociationsTest, UnregistrationStopsAtAFailedListingOrReadAndReportsWhatWasRemoved) {
+TEST_F(AssociationsTest, UnregistrationStopsAtAFailedListingAndReportsWhatWasRemoved) {
   struct Case {
     const char* what;
     std::function<void(FakeRegistry&)> fault;
@@ -223,8 +223,6 @@ TEST_F(AssociationsTest, UnregistrationStopsAtAFailedListingOrReadAndReportsWhat
   const Case cases[] = {
       {"classes cannot be listed", [](FakeRegistry& r) { r.faults.listKeys.insert(kClasses); }, "",
        {Ext(".zpl"), Ext(".epl"), Ext(".dpl")}},
-      {"default value is not text", [](FakeRegistry& r) { r.SetDefault(Ext(".bad"), "\x01\0\0\0", Type::Dword); },
-       "zpl,epl", {Ext(".bad"), Ext(".dpl")}},
       {"values of a key of ours cannot be listed",
        [](FakeRegistry& r) {
          r.SetDefault(Ext(".bad"), "Vantrelo.RawFile");
@@ -257,6 +255,9 @@ TEST_F(AssociationsTest, UnregistrationStopsAtAFailedListingOrReadAndReportsWhat
 }
 
 TEST_F(AssociationsTest, UnregistrationSkipsKeysItCannotOpenOrChangeAndGoesOn) {
+  // Another program's key whose default value is a number, listed before ours: not ours, and no
+  // reason to leave ours behind.
+  registry.SetDefault(Ext(".abc"), "\x01", Type::Dword);
   registry.SetDefault(Ext(".zpl"), "Vantrelo.RawFile");
   registry.faults.openRead.insert(Ext(".zpl"));
   registry.SetDefault(Ext(".epl"), "Vantrelo.RawFile");
@@ -279,6 +280,7 @@ TEST_F(AssociationsTest, UnregistrationSkipsKeysItCannotOpenOrChangeAndGoesOn) {
   EXPECT_EQ(registry.Get(Ext(".ipl")), "Vantrelo.RawFile");
   EXPECT_EQ(registry.Get(Ext(".lbl")), "Vantrelo.RawFile");
   EXPECT_EQ(registry.Get(Ext(".prn"), "x"), "1");
+  EXPECT_TRUE(registry.Exists(Ext(".abc")));
   EXPECT_FALSE(AnyClassKey());
 }
 

@@ -236,6 +236,41 @@ TEST_F(SettingsFile, LockedFileGivesFalseAndStaysIntact) {
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
 
+TEST_F(SettingsFile, AFileThatIsNotTextIsNeitherReadNorRewritten) {
+  using namespace std::string_literals;
+  auto utf16le = [](std::u16string_view text) {
+    std::string bytes;
+    for (char16_t u : text) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    return bytes;
+  };
+  std::string garbage;
+  for (unsigned i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 2654435761u) >> 13);
+  garbage += "\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n\0"s;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"binary garbage holding a settings line", garbage},
+      {"UTF-16 without its byte-order mark", utf16le(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n")},
+      {"UTF-16 holding a NUL character", "\xFF\xFE" + utf16le(u"[Settings]\r\nDefaultPrinter=Office\0\r\n"s)},
+      {"UTF-16 with a stray last byte", "\xFF\xFE" + utf16le(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n") + "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Ini(), c.bytes);
+    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "");
+    EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
+    EXPECT_FALSE(WriteSetting("Extensions", "zpl", "Other"));
+    EXPECT_FALSE(DeleteSetting("Settings", "DefaultPrinter"));
+    EXPECT_EQ(ReadBytes(Ini()), c.bytes);
+    EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+  }
+  // Text in another single-byte code page is text: its bytes outside the value stay as they were.
+  WriteBytes(Ini(), "; B\xFCro\r\n[Settings]\r\nDefaultPrinter=B\xFCro\r\n[Extensions]\r\nprn=Stra\xDF" "e\r\n");
+  EXPECT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office"));
+  EXPECT_EQ(ReadBytes(Ini()), "; B\xFCro\r\n[Settings]\r\nDefaultPrinter=Office\r\n\r\n[Extensions]\r\nprn=Stra\xDF" "e\r\n");
+}
+
 TEST_F(SettingsFile, WriteProtectedFolderGivesFalseAndCreatesNothing) {
   const fs::path withFile = Folder() / "with file";
   const fs::path empty = Folder() / "empty";
