@@ -50,12 +50,14 @@ def slot_dir():
     return harness._slot_dir(harness.queues()[PRINTER])
 
 
-def settle_command():
+def settle_command(flush=False):
     """A command that waits (120 s at most) until CUPS holds no job for the printer and the
-    virtual printer is receiving none. A shell, not Python: it runs before every timed run."""
+    virtual printer is receiving none; with `flush`, it then writes the page cache out, so that
+    the writes of an earlier large job do not land in the next run. A shell, not Python: it runs
+    before every timed run."""
     script = 'while [ -n "$(lpstat -o %s)" ] || ls %s | grep -q "part$"; do sleep 0.02; done' % (
         PRINTER, shlex.quote(slot_dir()))
-    return ["timeout", "120", "sh", "-c", script]
+    return ["timeout", "120", "sh", "-c", script + ("; sync" if flush else "")]
 
 
 def settle():
@@ -124,12 +126,12 @@ def paired(rounds, a, b):
 
 # ---- timing with hyperfine ----
 
-def hyperfine_round(commands, env, cwd):
+def hyperfine_round(commands, env, cwd, flush=False):
     """Runs each (name, argv) once, in the given order, settling the queue before each; returns
     {name: seconds} with the processor time (user and system) under "<name> cpu"."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         args = ["hyperfine", "-N", "--runs", "1", "--style", "none", "--export-json", out.name,
-                "--prepare", " ".join(shlex.quote(a) for a in settle_command())]
+                "--prepare", " ".join(shlex.quote(a) for a in settle_command(flush))]
         for name, argv in commands:
             args += ["-n", name, " ".join(shlex.quote(a) for a in argv)]
         subprocess.run(args, env=env, cwd=cwd, check=True, stdout=subprocess.DEVNULL, timeout=1800)
@@ -160,12 +162,12 @@ def run_rounds(run_round, plan, warmup):
     return results
 
 
-def timed_rounds(commands, plan, warmup, env, cwd, after_round=None):
+def timed_rounds(commands, plan, warmup, env, cwd, after_round=None, flush=False):
     """Interleaved rounds timed by hyperfine: the command order rotates by one each round.
     Returns a list of {name: seconds}, warm-up rounds left out."""
     def one(i):
         k = i % len(commands)
-        r = hyperfine_round(commands[k:] + commands[:k], env, cwd)
+        r = hyperfine_round(commands[k:] + commands[:k], env, cwd, flush)
         if after_round:
             after_round()
         return r
@@ -307,7 +309,8 @@ def write_report(path, figures, info):
         "",
         "Times are medians of whole processes under Wine, with their interquartile range in brackets "
         "(%s). The ratio is the median of the per-round ratios Vantrelo / floor: the programs of a figure "
-        "run alternately, the order rotating each round, with the spooler queue idle before each run; the "
+        "run alternately, the order rotating each round, with the spooler queue idle before each run (and, "
+        "for 100 MB, the page cache written out); the "
         "spread is the interquartile range of those ratios. The CPU ratio is the same median for the "
         "processor time (user and system) of the process, which other work on the machine disturbs less. "
         "The targets are on the ratio; where a run cannot tell (the target lies inside the 95%% bootstrap "
@@ -339,7 +342,7 @@ def main():
     ap.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
     a = ap.parse_args()
     scale = 0.2 if a.quick else 1.0
-    plans = {"start": Plan(20, 60, 30, scale), "label": Plan(15, 40, 75, scale), "big": Plan(3, 6, 50, scale),
+    plans = {"start": Plan(20, 60, 30, scale), "label": Plan(15, 40, 75, scale), "big": Plan(3, 10, 70, scale),
              "window": Plan(15, 40, 50, scale)}
     counts = {}
     load_start = load_average()
@@ -407,7 +410,7 @@ def main():
                 with open(rss(key)) as f:
                     mem[key].append(int(f.read().split()[-1]) * 1024)
 
-        rounds = timed_rounds(big_cmds, plans["big"], 1, env, work, after_round=after_big)
+        rounds = timed_rounds(big_cmds, plans["big"], 1, env, work, after_round=after_big, flush=True)
         counts["big"] = len(rounds)
         mem = {key: values[1:] for key, values in mem.items()}  # without the warm-up round
         figures.append(timing("print 100 MB .prn: `-f big.prn -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
