@@ -50,12 +50,14 @@ def slot_dir():
     return harness._slot_dir(harness.queues()[PRINTER])
 
 
-def settle_command():
+def settle_command(flush=False):
     """A command that waits (120 s at most) until CUPS holds no job for the printer and the
-    virtual printer is receiving none. A shell, not Python: it runs before every timed run."""
+    virtual printer is receiving none; with `flush`, it then writes the page cache out, so that
+    the writes of an earlier large job do not land in the next run. A shell, not Python: it runs
+    before every timed run."""
     script = 'while [ -n "$(lpstat -o %s)" ] || ls %s | grep -q "part$"; do sleep 0.02; done' % (
         PRINTER, shlex.quote(slot_dir()))
-    return ["timeout", "120", "sh", "-c", script]
+    return ["timeout", "120", "sh", "-c", script + ("; sync" if flush else "")]
 
 
 def settle():
@@ -102,7 +104,20 @@ class Figure:
         if self.target is None:
             return "—"
         value = quartiles(self.vantrelo if self.on_value else self.ratios)[1]
-        return "yes" if value <= self.target else "**no**"
+        verdict = "yes" if value <= self.target else "**no**"
+        if not self.on_value:
+            low, high = median_interval(self.ratios)
+            if low <= self.target <= high:  # the run cannot tell
+                verdict += " (95%% CI of the median %.3f–%.3f)" % (low, high)
+        return verdict
+
+
+def median_interval(values, resamples=2000):
+    """A 95% bootstrap confidence interval of the median (fixed seed: the same data give the
+    same interval)."""
+    rng = random.Random(0)
+    medians = sorted(statistics.median(rng.choices(values, k=len(values))) for _ in range(resamples))
+    return medians[int(0.025 * resamples)], medians[int(0.975 * resamples) - 1]
 
 
 def paired(rounds, a, b):
@@ -111,12 +126,12 @@ def paired(rounds, a, b):
 
 # ---- timing with hyperfine ----
 
-def hyperfine_round(commands, env, cwd):
+def hyperfine_round(commands, env, cwd, flush=False):
     """Runs each (name, argv) once, in the given order, settling the queue before each; returns
     {name: seconds} with the processor time (user and system) under "<name> cpu"."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         args = ["hyperfine", "-N", "--runs", "1", "--style", "none", "--export-json", out.name,
-                "--prepare", " ".join(shlex.quote(a) for a in settle_command())]
+                "--prepare", " ".join(shlex.quote(a) for a in settle_command(flush))]
         for name, argv in commands:
             args += ["-n", name, " ".join(shlex.quote(a) for a in argv)]
         subprocess.run(args, env=env, cwd=cwd, check=True, stdout=subprocess.DEVNULL, timeout=1800)
@@ -127,19 +142,36 @@ def hyperfine_round(commands, env, cwd):
         return times
 
 
-def timed_rounds(commands, rounds, warmup, env, cwd, after_round=None):
-    """Interleaved rounds: the command order rotates by one each round. Returns a list of
-    {name: seconds}, warm-up rounds left out."""
-    results = []
-    for i in range(warmup + rounds):
+class Plan:
+    """How many rounds a figure gets: at least `least`, at most `most`, and no new one once
+    `budget` seconds have gone by (so a busy machine still finishes in time)."""
+
+    def __init__(self, least, most, budget, scale=1.0):
+        self.least, self.most = max(2, int(least * scale)), max(2, int(most * scale))
+        self.budget = budget * scale
+
+
+def run_rounds(run_round, plan, warmup):
+    """Warm-up rounds, then rounds as the plan allows; run_round(i) gives one round's results.
+    Returns the rounds after the warm-up."""
+    for i in range(warmup):
+        run_round(i)
+    results, start = [], time.monotonic()
+    while len(results) < plan.most and (len(results) < plan.least or time.monotonic() - start < plan.budget):
+        results.append(run_round(warmup + len(results)))
+    return results
+
+
+def timed_rounds(commands, plan, warmup, env, cwd, after_round=None, flush=False):
+    """Interleaved rounds timed by hyperfine: the command order rotates by one each round.
+    Returns a list of {name: seconds}, warm-up rounds left out."""
+    def one(i):
         k = i % len(commands)
-        order = commands[k:] + commands[:k]
-        r = hyperfine_round(order, env, cwd)
+        r = hyperfine_round(commands[k:] + commands[:k], env, cwd, flush)
         if after_round:
             after_round()
-        if i >= warmup:
-            results.append(r)
-    return results
+        return r
+    return run_rounds(one, plan, warmup)
 
 
 def peak_rss(argv, env, cwd):
@@ -275,23 +307,24 @@ def write_report(path, figures, info):
     lines += [row(f) for f in figures]
     lines += [
         "",
-        "Times are medians of whole processes under Wine with their interquartile range in brackets;",
-        "%s. The ratio is the median of the per-round ratios Vantrelo / floor (programs run" % info["rounds"],
-        "alternately, the order rotating each round; the spooler queue is idle before each run) and the",
-        "spread is their interquartile range. The CPU ratio is the same median for the processor time",
-        "(user and system) of the process, which other work on the machine disturbs less; the target",
-        "is on the ratio. Processes are timed by hyperfine from start to exit, the",
-        "window by `showtimer.exe` from start until a top-level window of the process is visible (then",
-        "it is closed). Every print is checked: the virtual printer must receive the file's bytes.",
-        "Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing subtracted),",
-        "median of %s; MB = 10^6 bytes." % info["memory_runs"],
+        "Times are medians of whole processes under Wine, with their interquartile range in brackets "
+        "(%s). The ratio is the median of the per-round ratios Vantrelo / floor: the programs of a figure "
+        "run alternately, the order rotating each round, with the spooler queue idle before each run (and, "
+        "for 100 MB, the page cache written out); the "
+        "spread is the interquartile range of those ratios. The CPU ratio is the same median for the "
+        "processor time (user and system) of the process, which other work on the machine disturbs less. "
+        "The targets are on the ratio; where a run cannot tell (the target lies inside the 95%% bootstrap "
+        "confidence interval of the median ratio) the interval is given. Processes are timed by hyperfine "
+        "from start to exit, the window by `showtimer.exe` from start until a top-level window of the "
+        "process is visible (it is then closed). Every print is checked: the virtual printer must receive "
+        "the file's bytes. Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing "
+        "subtracted), median of %s; MB = 10^6 bytes." % (info["rounds"], info["memory_runs"]),
         "",
-        "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` reads the file whole, opens",
-        "the printer and sends one raw document; `floor_window.exe` opens a window;",
-        "`floor_window_printers.exe` opens a window with a drop-down list of the printers (one spooler",
-        "enumeration). `%s` is a raw CUPS" % PRINTER,
-        "queue on the rig's virtual label printer; the label is %d bytes of ZPL, the .prn %d bytes." % (
-            info["label_size"], BIG_SIZE),
+        "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` reads the file whole, opens the "
+        "printer and sends one raw document; `floor_window.exe` opens a window; `floor_window_printers.exe` "
+        "opens a window with a drop-down list of the printers (one spooler enumeration). `%s` is a raw CUPS "
+        "queue on the rig's virtual label printer; the label is %d bytes of ZPL, the .prn %d bytes."
+        % (PRINTER, info["label_size"], BIG_SIZE),
         "`lp -o raw` (native, no Wine) prints the same files to the same queue, for context only.",
         "",
     ]
@@ -309,8 +342,9 @@ def main():
     ap.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
     a = ap.parse_args()
     scale = 0.2 if a.quick else 1.0
-    n = lambda rounds: max(2, int(rounds * scale))
-    counts = {"start": n(60), "label": n(40), "big": n(6), "window": n(40)}
+    plans = {"start": Plan(20, 60, 30, scale), "label": Plan(15, 40, 75, scale), "big": Plan(3, 10, 70, scale),
+             "window": Plan(15, 40, 50, scale)}
+    counts = {}
     load_start = load_average()
     harness.set_printers([PRINTER])
     restore = raise_priority()
@@ -343,7 +377,8 @@ def main():
         # Start and exit.
         log("start: vantrelo.exe -v against floor_exit")
         start_cmds = [("v", wine(exe, "-v")), ("floor", wine(floors["floor_exit"]))]
-        rounds = timed_rounds(start_cmds, counts["start"], 2, env, work)
+        rounds = timed_rounds(start_cmds, plans["start"], 2, env, work)
+        counts["start"] = len(rounds)
         figures.append(timing("start and exit: `vantrelo.exe -v` / `floor_exit`", rounds, "v", "floor",
                               TIME_TARGET, "≤ 1.05"))
 
@@ -351,8 +386,9 @@ def main():
         log("label: -f, bare file, floor_rawprint, lp")
         label_cmds = [("f", wine(exe, "-f", "label.zpl", "-p", PRINTER)), ("bare", wine(exe, "label.zpl")),
                       ("floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER)), ("lp", lp("label.zpl"))]
-        rounds = timed_rounds(label_cmds, counts["label"], 2, env, work,
+        rounds = timed_rounds(label_cmds, plans["label"], 2, env, work,
                               after_round=lambda: (settle(), collect_jobs(len(label_cmds), len(label))))
+        counts["label"] = len(rounds)
         figures.append(timing("print 2 KB label: `-f label.zpl -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
                               "floor", TIME_TARGET, "≤ 1.05"))
         figures.append(timing("print 2 KB label: bare file, stored default / `floor_rawprint`", rounds, "bare",
@@ -374,7 +410,8 @@ def main():
                 with open(rss(key)) as f:
                     mem[key].append(int(f.read().split()[-1]) * 1024)
 
-        rounds = timed_rounds(big_cmds, counts["big"], 1, env, work, after_round=after_big)
+        rounds = timed_rounds(big_cmds, plans["big"], 1, env, work, after_round=after_big, flush=True)
+        counts["big"] = len(rounds)
         mem = {key: values[1:] for key, values in mem.items()}  # without the warm-up round
         figures.append(timing("print 100 MB .prn: `-f big.prn -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
                               "floor", TIME_TARGET, "≤ 1.05"))
@@ -385,12 +422,12 @@ def main():
         timer = ShowTimer(work)
         try:
             progs = [("v", exe), ("floor", floors["floor_window"]), ("printers", floors["floor_window_printers"])]
-            rounds = []
-            for i in range(2 + counts["window"]):
+
+            def one(i):
                 k = i % len(progs)
-                r = {name: timer.run(path) for name, path in progs[k:] + progs[:k]}
-                if i >= 2:
-                    rounds.append(r)
+                return {name: timer.run(path) for name, path in progs[k:] + progs[:k]}
+            rounds = run_rounds(one, plans["window"], 2)
+            counts["window"] = len(rounds)
         finally:
             timer.close()
         window = timing("start to window visible: `vantrelo.exe` / `floor_window`", rounds, "v", "floor",
@@ -445,8 +482,8 @@ def main():
             "load_start": load_start,
             "load_end": load_average(),
             "priority": "nice -10" if restore is not None else "normal priority",
-            "rounds": "rounds per figure: start %(start)d, label %(label)d, 100 MB %(big)d, window %(window)d (after "
-                      "warm-up rounds)" % counts,
+            "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, window "
+                      "%(window)d" % counts,
             "memory_runs": "%d runs each for 100 MB (the timed rounds), 3 for the label" % len(mem["f"]),
             "label_size": len(label),
             "notes": notes,
