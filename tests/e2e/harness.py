@@ -249,6 +249,22 @@ def queues():
             for m in re.finditer(r"^device for (\S+): socket://127\.0\.0\.1:(\d+)", out, re.M)}
 
 
+def clear_jobs(timeout=30):
+    """Lets every job still with CUPS or on its way to a virtual printer arrive (within `timeout`
+    seconds), then forgets every job the virtual printers received: a test sees only its own,
+    also on a printer it keeps from the test before."""
+    end = time.monotonic() + timeout
+    dirs = [slot["dir"] for slot in state()["vprinter"]["slots"]]
+    while _cups("lpstat", "-o", check=False).strip() or any(
+            n.endswith(".part") for d in dirs for n in os.listdir(d)):
+        if time.monotonic() > end:
+            raise AssertionError("jobs still pending after %d s: %s" % (timeout, _cups("lpstat", "-o", check=False)))
+        time.sleep(0.05)
+    for d in dirs:
+        for n in os.listdir(d):
+            os.remove(os.path.join(d, n))
+
+
 def _slot_dir(port):
     for slot in state()["vprinter"]["slots"]:
         if slot["port"] == port:
@@ -425,5 +441,6 @@ class TestCase(unittest.TestCase):
 
     def setUp(self):
         state()
+        clear_jobs()
         self.box = Sandbox()
         self.addCleanup(self.box.cleanup)
