@@ -48,13 +48,24 @@ void TWinPrinter::Enumerate() {
 void TWinPrinter::EnsureList() {
   if (enumerated_) return;
   Enumerate();
-  if (!list_.empty() && selected_ < 0) {
-    try {
-      Open(0, list_[0].Name);
-    } catch (const EPrinter&) {
-      // No printer selected; the list stays usable.
-    }
+  firstPending_ = !list_.empty() && selected_ < 0;
+}
+
+void TWinPrinter::SelectFirstIfPending() {
+  EnsureList();
+  if (!firstPending_) return;
+  firstPending_ = false;
+  if (selected_ >= 0 || list_.empty()) return;
+  try {
+    Open(0, list_[0].Name);
+  } catch (const EPrinter&) {
+    // No printer selected; the list stays usable.
   }
+}
+
+int TWinPrinter::PrinterIndex() {
+  SelectFirstIfPending();
+  return selected_;
 }
 
 const std::vector<TSpoolerPrinter>& TWinPrinter::Printers() {
@@ -83,7 +94,7 @@ void TWinPrinter::Open(int index, const std::string& asked) {
 }
 
 void TWinPrinter::SetToDefaultPrinter() {
-  EnsureList();
+  SelectFirstIfPending();
   if (selected_ < 0) return;
   if (printing_) throw EPrinter(kPrinting);  // a refresh would close the printer under the document
   const std::string previous = list_[static_cast<size_t>(selected_)].Name;
@@ -115,6 +126,9 @@ void TWinPrinter::SelectPrinter(const std::string& name) {
   EnsureList();
   if (list_.empty()) return;
   const int index = IndexOf(name);
+  // Another printer is opened straight away; the pending first entry is only opened when it is
+  // the one asked for (or later, when the selection is needed and none has been made).
+  if (index <= 0) SelectFirstIfPending();
   // The selected printer is reopened if an earlier refused document closed it.
   if (index == selected_ && (index < 0 || handle_)) return;
   if (index < 0) throw EPrinter("Printer \"" + name + "\" doesn't exist.");
@@ -129,7 +143,7 @@ void TWinPrinter::SetRawMode(bool on) {
 
 void TWinPrinter::BeginDoc() {
   if (printing_) throw EPrinter(kPrinting);
-  EnsureList();
+  SelectFirstIfPending();
   if (selected_ < 0 && !list_.empty()) Open(0, list_[0].Name);
   if (!handle_) throw EPrinter("Printer handle not defined");
   printing_ = true;

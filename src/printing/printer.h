@@ -24,13 +24,15 @@ class TPrinter {
   virtual ~TPrinter() = default;
 
   // The installed printers, the Windows default printer first. The first use fills the list and
-  // selects its first entry (an error opening it is ignored: then none is selected).
+  // selects its first entry (an error opening it is ignored: then none is selected). That entry is
+  // opened when the selection is first needed, not by listing alone: a window that only shows the
+  // list does not wait for the spooler to open a printer.
   virtual const std::vector<TSpoolerPrinter>& Printers() = 0;
   std::vector<std::string> PrinterNames();
   // Position of a name in the list, letter case ignored; -1 when absent.
   virtual int IndexOf(std::string_view name) = 0;
   // The selected printer's position, or -1.
-  virtual int PrinterIndex() const = 0;
+  virtual int PrinterIndex() = 0;
 
   // Refreshes the list and selects its first entry: the Windows default printer when it names one,
   // else the first printer reported. Does nothing when no printer is selected. Raises "Unable to
@@ -67,7 +69,7 @@ class TWinPrinter final : public TPrinter {
 
   const std::vector<TSpoolerPrinter>& Printers() override;
   int IndexOf(std::string_view name) override;
-  int PrinterIndex() const override { return selected_; }
+  int PrinterIndex() override;
   void SetToDefaultPrinter() override;
   std::string PrinterName() override;
   void SelectPrinter(const std::string& name) override;
@@ -81,6 +83,8 @@ class TWinPrinter final : public TPrinter {
  private:
   void EnsureList();
   void Enumerate();
+  // Opens the first entry if the first filling left that to be done (see Printers()).
+  void SelectFirstIfPending();
   // Opens list entry `index` and reads its device settings; on success it becomes the selected
   // printer and the previous one is closed. `asked` is the name the caller used, for the message.
   void Open(int index, const std::string& asked);
@@ -89,6 +93,7 @@ class TWinPrinter final : public TPrinter {
   TSpooler& spooler_;
   std::vector<TSpoolerPrinter> list_;
   bool enumerated_ = false;
+  bool firstPending_ = false;  // the list was filled and its first entry is still to be opened
   int selected_ = -1;
   TSpooler::THandle handle_ = nullptr;
   bool printing_ = false;

@@ -69,7 +69,7 @@ TEST_F(PrinterSelection, NoPrintersAndNoSettingsGiveNoPrinter) {
 }
 
 TEST_F(PrinterSelection, AFailingDefaultSelectionGivesNoPrinter) {
-  printer.Printers();  // Label1 opened on first use
+  printer.SelectPrinter("Label1");  // selected and open; then it can no longer be opened
   spooler.FailOpen = {"Label1"};
   EXPECT_EQ(ResolvePrinter("", "label.zpl"), "");
 }

@@ -28,7 +28,8 @@ TEST(PrinterList, DefaultPrinterComesFirstAndTheRestKeepTheSpoolersOrder) {
   spooler.Default = "LABEL1";  // Windows may spell it in another case
   TWinPrinter printer(spooler);
   EXPECT_EQ(Names(printer), (std::vector<std::string>{"Label1", "Office", "Archive"}));
-  // The first use selects the first entry by opening it; later uses do not enumerate again.
+  // The first use selects the first entry; it is opened once the selection is needed, not to list.
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Enum"}));
   EXPECT_EQ(printer.PrinterIndex(), 0);
   EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Enum", "Open Label1", "Settings Label1"}));
   printer.Printers();
@@ -106,10 +107,29 @@ TEST(PrinterList, FailingToOpenTheFirstPrinterLeavesNoneSelected) {
   TWinPrinter printer(spooler);
   EXPECT_EQ(Names(printer), (std::vector<std::string>{"Office", "Label1"}));
   EXPECT_EQ(printer.PrinterIndex(), -1);
+  // A name that is not listed changes nothing while none is selected.
+  EXPECT_EQ(RaisedBy([&] { printer.SelectPrinter("Nowhere"); }), "(nothing raised)");
   // With none selected, selecting the default refreshes nothing and the first name is read back.
   printer.SetToDefaultPrinter();
   EXPECT_EQ(spooler.CountCalls("Enum"), 1);
   EXPECT_EQ(printer.PrinterName(), "Office");
+}
+
+TEST(PrinterList, SelectingAnotherPrinterBeforeTheFirstIsNeededOpensOnlyThatOne) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(Names(printer), (std::vector<std::string>{"Office", "Label1"}));
+  printer.SelectPrinter("Label1");
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Enum", "Open Label1", "Settings Label1"}));
+  EXPECT_EQ(printer.PrinterIndex(), 1);
+  // A failed selection leaves the first entry to be selected, as if it had been opened at listing.
+  TWinPrinter other(spooler);
+  other.Printers();
+  spooler.FailOpen = {"Label1"};
+  EXPECT_EQ(RaisedBy([&] { other.SelectPrinter("Label1"); }), "OpenPrinter exception : Access is denied.");
+  EXPECT_EQ(other.PrinterIndex(), 0);
+  EXPECT_EQ(spooler.OpenHandles(), 2);
 }
 
 TEST(PrinterList, EmptyListReadsBackNoName) {
@@ -129,6 +149,7 @@ TEST(PrinterSelect, NamesAreFoundInAnyLetterCaseAndTheSelectedPrinterIsNotReopen
   TWinPrinter printer(spooler);
   EXPECT_EQ(printer.IndexOf("LABEL1"), 1);
   EXPECT_EQ(printer.IndexOf("Label"), -1);
+  EXPECT_EQ(printer.PrinterIndex(), 0);  // Office selected and open
   printer.SelectPrinter("label1");
   EXPECT_EQ(printer.PrinterIndex(), 1);
   EXPECT_EQ(printer.PrinterName(), "Label1");
@@ -249,7 +270,7 @@ TEST(PrinterDocument, AFailedPageEndsTheDocumentAndClosesThePrinter) {
   spooler.Reported = {LocalPrinter("Label1")};
   spooler.FailStartPage = true;
   TWinPrinter printer(spooler);
-  printer.Printers();
+  printer.SelectPrinter("Label1");
   printer.SetRawMode(true);
   spooler.Calls.clear();
   printer.BeginDoc();
