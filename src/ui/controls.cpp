@@ -157,10 +157,7 @@ void TControl::SetParent(TWinContainer* parent) {
     TabOrder = next;
   }
   parent_->children_.push_back(this);
-  if (parent_->handle_) {
-    CreateHandle();
-    if (HFONT f = owner_->Font()) ApplyFont(f);
-  }
+  if (parent_->handle_) CreateHandle();
 }
 
 bool TControl::SetLayoutProperty(const TLayoutProperty& p, std::string& error) {
@@ -217,6 +214,9 @@ void TControl::CreateHandle() {
                             bounds_.width, bounds_.height, parent_->handle_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), GetModuleHandleW(nullptr), this);
   if (!handle_) throw std::runtime_error("Could not create the control " + Name + " (error " + std::to_string(GetLastError()) + ").");
+  // The font before anything is measured or laid out, so that each control does that once; no
+  // redraw, the window is not painted yet.
+  if (HFONT f = owner_ ? owner_->Font() : nullptr) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
   AfterHandleCreated();
 }
 
@@ -294,6 +294,8 @@ void TLabel::ApplyFont(HFONT font) {
   TControl::ApplyFont(font);
   if (handle_) ApplyBounds();
 }
+
+void TLabel::AfterHandleCreated() { ApplyBounds(); }  // grown to its caption in the font it has now
 
 void TLabel::ApplyBounds() {
   SIZE need = {0, 0};
@@ -844,8 +846,6 @@ void TForm::CreateFormHandle() {
   }
   PlaceWindow(nullptr);
   CreateChildHandles();
-  for (TControl* c : children_) c->ApplyFont(font_);
-  AddTooltips();
 }
 
 void TForm::AddTooltips() {
@@ -874,6 +874,8 @@ void TForm::Show() {
   ShowWindow(handle_, SW_SHOWNORMAL);
   UpdateWindow(handle_);
   if (TControl* first = FirstTabStop()) SetFocus(first->Handle());
+  // Hints are only needed once the pointer can rest on a control: the window appears first.
+  if (!tooltip_) AddTooltips();
 }
 
 bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }

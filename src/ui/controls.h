@@ -159,6 +159,7 @@ class TLabel : public TControl {
   void ApplyFont(HFONT font) override;
 
  protected:
+  void AfterHandleCreated() override;
   const wchar_t* WindowClass() const override { return L"STATIC"; }
   DWORD Style() const override;
   bool IsTabStop() const override { return false; }
