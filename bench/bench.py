@@ -471,7 +471,8 @@ def main():
             notes.append("The window lists the installed printers before it is shown, and under Wine the first "
                          "process to load the spooler re-reads the CUPS queues: a window that does nothing but that "
                          "(`floor_window_printers`) needs %.0f ms to be visible against %.0f ms for the bare window "
-                         "(ratio %.2f). Against that floor Vantrelo's ratio is %.3f."
+                         "(ratio %.2f). Against that floor Vantrelo's ratio is %.3f; the rest is its own 13 "
+                         "controls against the floor's one drop-down list."
                          % (listing["printers"] * 1000, listing["floor"] * 1000,
                             listing["printers"] / listing["floor"], listing["ratio"]))
         info = {
