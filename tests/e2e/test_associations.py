@@ -128,6 +128,22 @@ def delete_keys(keys):
         os.remove(path)
 
 
+def save_keys(keys):
+    """Exports `keys` to a new folder, whose name it returns, for restore_keys."""
+    saved = tempfile.mkdtemp(prefix="vantrelo-reg-")
+    for i, key in enumerate(keys):
+        reg("export", key, harness.win_path(os.path.join(saved, "%d.reg" % i)), "/y")
+    return saved
+
+
+def restore_keys(keys, saved):
+    """Puts `keys` back as save_keys found them (a key that did not exist then is gone)."""
+    delete_keys(keys)
+    for name in sorted(os.listdir(saved)):
+        reg("import", harness.win_path(os.path.join(saved, name)))
+    shutil.rmtree(saved, ignore_errors=True)
+
+
 _saved_dir = None
 
 
@@ -135,18 +151,12 @@ def setUpModule():
     """Saves the keys the tests touch, so that the run leaves the registry as it found it."""
     global _saved_dir
     harness.state()
-    _saved_dir = tempfile.mkdtemp(prefix="vantrelo-reg-")
-    for i, key in enumerate(TOUCHED):
-        reg("export", key, harness.win_path(os.path.join(_saved_dir, "%d.reg" % i)), "/y")
+    _saved_dir = save_keys(TOUCHED)
 
 
 def tearDownModule():
-    if _saved_dir is None:
-        return
-    delete_keys(TOUCHED)
-    for name in sorted(os.listdir(_saved_dir)):
-        reg("import", harness.win_path(os.path.join(_saved_dir, name)))
-    shutil.rmtree(_saved_dir, ignore_errors=True)
+    if _saved_dir is not None:
+        restore_keys(TOUCHED, _saved_dir)
 
 
 class AssociationTestCase(harness.TestCase):

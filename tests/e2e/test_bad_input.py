@@ -10,18 +10,16 @@ import os
 import random
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
 import harness
 from harness import CAPTION
-from test_associations import CLASS, CLASSES, FILE_CLASS, delete_keys, reg, subkeys, tree
+from test_associations import (CLASS, CLASSES, FILE_CLASS, REGISTERED, REMOVED, delete_keys, reg, restore_keys,
+                               save_keys, subkeys, tree)
 
 FILE_MISSING = b"The specified file does not exist!\r\n"
 PRINTER_MISSING = b"The specified printer does not exist!\r\n"
-REGISTERED = b"These file types will now be printed with Vantrelo: "
-REMOVED = b"Removed file associations: "
 PRINTERS = ["Label1", "Label2"]  # Label1 is the Windows default
 
 # Registry keys these tests may touch; saved before and put back after the module's tests.
@@ -73,25 +71,19 @@ _saved_dir = None
 def setUpModule():
     global _saved_dir
     harness.state()
-    _saved_dir = tempfile.mkdtemp(prefix="vantrelo-reg-")
-    for i, key in enumerate(TOUCHED):
-        reg("export", key, harness.win_path(os.path.join(_saved_dir, "%d.reg" % i)), "/y")
+    _saved_dir = save_keys(TOUCHED)
     harness.set_printers(PRINTERS)
 
 
 def tearDownModule():
-    if _saved_dir is None:
-        return
-    delete_keys(TOUCHED)
-    for name in sorted(os.listdir(_saved_dir)):
-        reg("import", harness.win_path(os.path.join(_saved_dir, name)))
-    shutil.rmtree(_saved_dir, ignore_errors=True)
+    if _saved_dir is not None:
+        restore_keys(TOUCHED, _saved_dir)
 
 
 class BadInputTest(harness.TestCase):
     def setUp(self):
         super().setUp()
-        self.seen = {name: len(harness.jobs_for(name)) for name in PRINTERS}
+        self.seen = dict.fromkeys(PRINTERS, 0)  # jobs of this test already looked at
 
     def run_box(self, *args, timeout=30):
         """Runs the program; checks it ended by itself with one line at most and no crash."""

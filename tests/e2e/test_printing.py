@@ -35,16 +35,14 @@ class PrintingTest(harness.TestCase):
     def setUp(self):
         super().setUp()
         harness.set_printers(self.PRINTERS, default="Office")
-        # The printers keep the jobs of earlier tests; this test looks only at its own.
-        self.seen = {name: len(harness.jobs_for(name)) for name in harness.queues()}
 
     def new_jobs(self):
         """{printer: the jobs it received since the test began}, for every printer."""
-        return {name: harness.jobs_for(name)[self.seen.get(name, 0):] for name in harness.queues()}
+        return {name: harness.jobs_for(name) for name in harness.queues()}
 
     def wait_for_job(self, name, timeout=15):
         """The first job printer `name` received since the test began."""
-        return harness.wait_for_jobs(name, self.seen.get(name, 0) + 1, timeout)[self.seen.get(name, 0)]
+        return harness.wait_for_job(name, timeout)
 
     def assert_no_jobs_but(self, name, settle=0.5):
         time.sleep(settle)
