@@ -6,11 +6,11 @@
 
 #include "printing/printer.h"
 #include "printing/spooler_win32.h"
-#include "ui/application.h"
-#include "ui/form1.h"
-#include "utils/module_path.h"
-#include "utils/options.h"
-#include "utils/text_win32.h"
+#include "window/application.h"
+#include "window/form1.h"
+#include "base/module_path.h"
+#include "base/options.h"
+#include "base/text_win32.h"
 
 using namespace vantrelo;
 

@@ -1,6 +1,6 @@
 #include "printing/printer_list.h"
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace vantrelo {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "utils/text_win32.h"
+#include "base/text_win32.h"
 
 namespace vantrelo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "utils/extensions.h"
+#include "settings/extensions.h"
 
 using namespace vantrelo;
 

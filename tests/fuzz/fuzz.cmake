@@ -22,10 +22,10 @@ endfunction()
 
 add_fuzz_target(ini_file 20
   DICT ${CMAKE_SOURCE_DIR}/tests/fuzz/ini_file.dict
-  SOURCES ${CMAKE_SOURCE_DIR}/src/utils/ini_file.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
+  SOURCES ${CMAKE_SOURCE_DIR}/src/settings/ini_file.cpp ${CMAKE_SOURCE_DIR}/src/base/text.cpp)
 add_fuzz_target(extension_list 20
-  SOURCES ${CMAKE_SOURCE_DIR}/src/utils/extensions.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
+  SOURCES ${CMAKE_SOURCE_DIR}/src/settings/extensions.cpp ${CMAKE_SOURCE_DIR}/src/base/text.cpp)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/options_fuzz.cpp)
   add_fuzz_target(options 20
-    SOURCES ${CMAKE_SOURCE_DIR}/src/utils/options.cpp ${CMAKE_SOURCE_DIR}/src/utils/text.cpp)
+    SOURCES ${CMAKE_SOURCE_DIR}/src/base/options.cpp ${CMAKE_SOURCE_DIR}/src/base/text.cpp)
 endif()

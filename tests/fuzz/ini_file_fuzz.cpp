@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "utils/ini_file.h"
-#include "utils/text.h"
+#include "settings/ini_file.h"
+#include "base/text.h"
 
 using vantrelo::TIniFile;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/options.h"
+#include "base/options.h"
 
 using namespace vantrelo;
 

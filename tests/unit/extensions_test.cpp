@@ -1,4 +1,4 @@
-#include "utils/extensions.h"
+#include "settings/extensions.h"
 
 #include <gtest/gtest.h>
 

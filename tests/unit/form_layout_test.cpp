@@ -1,4 +1,4 @@
-#include "utils/form_layout.h"
+#include "window/form_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utils/help.h"
+#include "cli/help.h"
 
 #include <gtest/gtest.h>
 

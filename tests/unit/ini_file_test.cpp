@@ -1,4 +1,4 @@
-#include "utils/ini_file.h"
+#include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "utils/text.h"
+#include "base/text.h"
 
 namespace vantrelo {
 namespace {

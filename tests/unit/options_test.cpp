@@ -1,4 +1,4 @@
-#include "utils/options.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 

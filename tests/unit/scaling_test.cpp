@@ -1,4 +1,4 @@
-#include "utils/scaling.h"
+#include "window/scaling.h"
 
 #include <gtest/gtest.h>
 

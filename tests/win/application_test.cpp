@@ -5,8 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "ui/application.h"
-#include "ui/controls.h"
+#include "window/application.h"
+#include "window/controls.h"
 
 namespace vantrelo {
 namespace {

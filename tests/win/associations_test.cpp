@@ -1,4 +1,4 @@
-#include "utils/associations.h"
+#include "associations/associations.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/form1.h"
+#include "window/form1.h"
 
 namespace vantrelo {
 namespace {

@@ -1,9 +1,9 @@
 // Which printer a file goes to: -p, the printer stored for its extension, the stored default
 // printer, the Windows default printer; each step decides alone.
-#include "utils/printer_selection.h"
+#include "printing/printer_selection.h"
 
 #include "printing_fixture.h"
-#include "utils/options.h"
+#include "base/options.h"
 
 namespace vantrelo {
 namespace {

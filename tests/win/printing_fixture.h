@@ -12,8 +12,8 @@
 
 #include "fake_spooler.h"
 #include "printing/printer.h"
-#include "utils/options.h"
-#include "utils/text_win32.h"
+#include "base/options.h"
+#include "base/text_win32.h"
 
 namespace vantrelo {
 

@@ -1,5 +1,5 @@
 // Printing a file as one raw document, over the fake spooler and real files.
-#include "utils/raw_print.h"
+#include "printing/raw_print.h"
 
 #include <windows.h>
 #include <winioctl.h>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "utils/registry.h"
-#include "utils/text_win32.h"
+#include "associations/registry.h"
+#include "base/text_win32.h"
 
 namespace vantrelo {
 namespace {

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <vector>
 
-#include "utils/extensions.h"
-#include "utils/options.h"
-#include "utils/settings.h"
-#include "utils/text_win32.h"
+#include "settings/extensions.h"
+#include "base/options.h"
+#include "settings/settings.h"
+#include "base/text_win32.h"
 
 namespace vantrelo {
 namespace {

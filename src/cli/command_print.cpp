@@ -1,0 +1,57 @@
+#include <exception>
+
+#include "cli/commands.h"
+#include "base/console.h"
+#include "printing/printer_selection.h"
+#include "printing/raw_print.h"
+#include "base/text.h"
+
+namespace vantrelo {
+
+int PrintFileCommand(const TArguments& args) {
+  const std::string file = args.OptionValue('f');
+  if (file.empty() || !FileExists(file)) {
+    ConsoleWriteLine("The specified file does not exist!");
+    return kExitFileMissing;
+  }
+  const std::string printer = ResolvePrinter(args.OptionValue('p'), file);
+  if (!PrinterExists(printer)) {
+    ConsoleWriteLine("The specified printer does not exist!");
+    return kExitPrinterMissing;
+  }
+  try {
+    PrintRawFile(file, printer);
+  } catch (const std::exception& e) {
+    ConsoleWriteLine(std::string("Could not print. Error: ") + e.what());
+    return kExitPrintFailed;
+  }
+  return kExitDone;
+}
+
+std::optional<int> BareFileCommand(const TArguments& args, const std::string& caption,
+                                   std::string& pendingMessage) {
+  const std::string& file = args.ParamStr(1);
+  if (!FileExists(file)) {
+    ShowErrorBox(caption, "The file \"" + file + "\" does not exist.");
+    return kExitFileMissing;
+  }
+  const std::string printer = ResolvePrinter(args.OptionValue('p'), file);
+  if (PrinterExists(printer)) {
+    try {
+      PrintRawFile(file, printer);
+    } catch (const std::exception& e) {
+      ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
+                                "\".\r\n\r\nError: " + e.what());
+      return kExitPrintFailed;
+    }
+    return kExitDone;
+  }
+  // No installed printer for the file: the window opens with it and explains how to choose one.
+  pendingMessage = (printer.empty() ? std::string("No printer is configured for this file and Windows has no default printer.")
+                                    : "The printer \"" + printer + "\" was not found.") +
+                   "\r\n\r\n" + "Choose a printer and click Print. Click \"Set as default\" (or \"Always use this printer for ...\") " +
+                   "so next time the file is printed directly.";
+  return std::nullopt;
+}
+
+}  // namespace vantrelo

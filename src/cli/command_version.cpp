@@ -1,0 +1,12 @@
+#include "cli/commands.h"
+#include "base/console.h"
+#include "base/version.h"
+
+namespace vantrelo {
+
+int VersionCommand(const std::string& caption) {
+  ConsoleWriteLine(caption + " " + GetVersionString());
+  return kExitDone;
+}
+
+}  // namespace vantrelo

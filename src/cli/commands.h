@@ -1,0 +1,32 @@
+// The command forms that ProcessCommandLine tries, in its order. Each one that ends the process
+// returns its exit code; nothing here ends the process itself.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/options.h"
+
+namespace vantrelo {
+
+// Exit codes seen by calling scripts.
+enum ExitCode : int {
+  kExitDone = 0,
+  kExitFileMissing = 1,
+  kExitPrinterMissing = 2,
+  kExitPrintFailed = 3,
+  kExitWriteFailed = 4,
+};
+
+int VersionCommand(const std::string& caption);                // -v, --version
+int HelpCommand(const std::string& caption);                   // -h, --help
+int SetDefaultCommand(const TArguments& args);                 // --set-default[=<printer>] [--ext=<ext>]
+int RegisterCommand(const TArguments& args);                   // --register[=<list>]
+int UnregisterCommand();                                       // --unregister
+int PrintFileCommand(const TArguments& args);                  // -f <file> [-p <printer>]
+// A bare file as argument 1. Returns the exit code, or nothing when the window must open with
+// the file; then `pendingMessage` says why.
+std::optional<int> BareFileCommand(const TArguments& args, const std::string& caption,
+                                   std::string& pendingMessage);
+
+}  // namespace vantrelo

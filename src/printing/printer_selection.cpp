@@ -1,0 +1,35 @@
+#include "printing/printer_selection.h"
+
+#include <exception>
+
+#include "printing/printer.h"
+#include "settings/extensions.h"
+#include "settings/settings.h"
+#include "base/text.h"
+
+namespace vantrelo {
+
+std::string ResolvePrinter(const std::string& explicitName, const std::string& fileName) {
+  std::string name = Trim(explicitName);
+  if (!name.empty()) return name;
+  if (!fileName.empty()) {
+    // A file without an extension has no key of its own (an empty key is never a stored one).
+    const std::string key = NormalizeExtension(ExtractFileExt(fileName));
+    name = key.empty() ? std::string() : ReadSetting("Extensions", key);
+    if (!name.empty()) return name;
+  }
+  name = ReadSetting("Settings", "DefaultPrinter");
+  if (!name.empty()) return name;
+  TPrinter& printer = Printer();
+  if (printer.Printers().empty()) return {};
+  try {
+    printer.SetToDefaultPrinter();
+    return printer.PrinterName();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool PrinterExists(const std::string& name) { return !name.empty() && Printer().IndexOf(name) >= 0; }
+
+}  // namespace vantrelo

@@ -1,0 +1,78 @@
+#include "window/application.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "window/controls.h"
+#include "base/text_win32.h"
+
+namespace vantrelo {
+
+TApplication& Application() {
+  static TApplication app;
+  return app;
+}
+
+// Nothing heavy happens here: windows, fonts and common controls are made with the main window,
+// after the command line has had its chance to end the process.
+void TApplication::Initialize() {}
+
+void TApplication::CreateForm(TForm& form) {
+  if (!mainForm_) mainForm_ = &form;
+  try {
+    if (form.OnCreate) form.OnCreate();
+  } catch (const std::bad_alloc&) {
+    ShowException("Out of memory.");
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException("Unexpected error.");
+  }
+}
+
+int TApplication::Run() {
+  if (!mainForm_) return 0;
+  try {
+    mainForm_->Show();
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+    return kExitStartupFailed;
+  }
+  running_ = true;
+  if (!asyncCalls_.empty()) PostAsyncWakeUp();
+  MSG msg;
+  for (;;) {
+    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r == 0 || r == -1) break;
+    if (mainForm_->IsDialogMessage(msg)) continue;  // Tab, Space and Enter on controls
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  running_ = false;
+  return 0;
+}
+
+void TApplication::QueueAsyncCall(std::function<void(std::intptr_t)> call, std::intptr_t data) {
+  asyncCalls_.emplace_back(std::move(call), data);
+  if (running_) PostAsyncWakeUp();
+}
+
+void TApplication::PostAsyncWakeUp() {
+  // Posted to the window, not the thread: a modal loop would drop a thread message.
+  if (mainForm_ && mainForm_->Handle()) PostMessageW(mainForm_->Handle(), kAsyncCallMessage, 0, 0);
+}
+
+void TApplication::ProcessAsyncCalls() {
+  auto calls = std::move(asyncCalls_);
+  asyncCalls_.clear();
+  for (auto& [call, data] : calls) call(data);
+}
+
+void TApplication::ShowException(const std::string& message) const {
+  HWND owner = mainForm_ && mainForm_->Visible() ? mainForm_->Handle() : nullptr;
+  std::wstring text = Wide(message), caption = Wide(Title);
+  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,80 @@
+// The main window. Its designed layer comes from the resource "TFORM1"; creating it runs
+// FormCreate, whose first step is the command processor: only when no command ends the process
+// are the added controls built, filled and the window shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "window/controls.h"
+
+namespace vantrelo {
+
+class TForm1 : public TForm {
+ public:
+  // Loads the designed layout from the executable; raises EFormLayout when it is missing or
+  // does not fit this form.
+  TForm1();
+  // The same from a given layout text (tests).
+  explicit TForm1(std::string_view layoutText);
+
+  // Designed controls.
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
+  TComboBox* ComboBox1 = nullptr;
+  TEdit* Edit1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  // Added controls.
+  TButton* SetDefaultButton = nullptr;
+  TButton* ExtensionPrinterButton = nullptr;
+  TGroupBox* AssociationGroupBox = nullptr;
+  TLabel* ExtensionsLabel = nullptr;
+  TEdit* ExtensionsEdit = nullptr;
+  TButton* AssociateButton = nullptr;
+  TButton* RemoveAssociationButton = nullptr;
+
+  // Text to show once after start-up; left by the command processor.
+  std::string PendingMessage;
+
+  // Runs the command forms in their order. Returns the exit code of the command that ran, or
+  // nothing when the window must open; `filePath` is then the file handed to the window.
+  std::optional<int> ProcessCommandLine(std::string& filePath);
+  // The exit code of a command that ran during FormCreate.
+  std::optional<int> CommandExitCode() const { return commandExitCode_; }
+
+  void FormCreate();
+  void CreateAddedControls();
+  int ScaleDesignSize(int v) const;
+  void SelectPrinterForFile(const std::string& path);
+  void UpdateExtensionPrinterButton();
+  void ShowPendingMessage(std::intptr_t data);
+
+  void Button1Click();
+  void Button2Click();
+  void SetDefaultButtonClick();
+  void ExtensionPrinterButtonClick();
+  void AssociateButtonClick();
+  void RemoveAssociationButtonClick();
+
+ protected:
+  bool BindEvent(TComponent& component, const std::string& event, const std::string& handler) override;
+
+ private:
+  void Load(std::string_view layoutText);
+  std::optional<int> commandExitCode_;
+};
+
+// The application's main window, once created.
+extern TForm1* Form1;
+
+// Filter of the file dialog and the types that other programs usually open.
+inline constexpr const char* kOpenDialogFilter =
+    "Raw printer files (*.zpl;*.epl;*.dpl;*.ipl;*.prn)|*.zpl;*.epl;*.dpl;*.ipl;*.prn|All files (*.*)|*.*";
+inline constexpr const char* kCommonFileTypes =
+    "txt,prn,csv,xml,json,log,pdf,doc,docx,xls,xlsx,htm,html,jpg,jpeg,png,bmp,gif,tif,tiff,ini,bat,cmd,exe,zip";
+
+}  // namespace vantrelo

@@ -1,0 +1,300 @@
+#include "window/form1.h"
+
+#include <windows.h>
+
+#include <type_traits>
+#include <vector>
+
+#include "printing/printer.h"
+#include "printing/spooler_win32.h"
+#include "window/application.h"
+#include "associations/associations.h"
+#include "settings/extensions.h"
+#include "printing/printer_selection.h"
+#include "printing/raw_print.h"
+#include "window/scaling.h"
+#include "settings/settings.h"
+#include "base/text_win32.h"
+
+namespace vantrelo {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const wchar_t kLayoutResource[] = L"TFORM1";
+
+std::string_view DesignedLayoutResource() {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC res = FindResourceW(module, kLayoutResource, MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HGLOBAL data = res ? LoadResource(module, res) : nullptr;
+  const void* bytes = data ? LockResource(data) : nullptr;
+  if (!bytes)
+    throw EFormLayout(
+        "Form resource TFORM1 not found: this build of the program lacks the designed layout of its main window, "
+        "so the window cannot be created.");
+  // Resource memory lives as long as the module; nothing to release.
+  return {static_cast<const char*>(bytes), SizeofResource(module, res)};
+}
+
+// The absolute form of a path: taken from the current folder when relative, "/" turned into "\",
+// "." and ".." resolved.
+std::string ExpandFileName(const std::string& path) {
+  std::wstring in = Wide(path);
+  std::wstring out(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFullPathNameW(in.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
+    if (n == 0) return path;
+    if (n < out.size()) {
+      out.resize(n);
+      return Narrow(out);
+    }
+    out.resize(n);
+  }
+}
+
+std::vector<std::string> SplitCommas(const std::string& list) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(',', start);
+    parts.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+std::string SettingsFailureMessage() {
+  return "Could not save the settings to " + SettingsFileName() + "\r\n" +
+         "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo).";
+}
+
+}  // namespace
+
+TForm1::TForm1() { Load(DesignedLayoutResource()); }
+
+TForm1::TForm1(std::string_view layoutText) { Load(layoutText); }
+
+void TForm1::Load(std::string_view layoutText) {
+  TFormLayout layout;
+  std::string error;
+  if (!ParseFormLayout(layoutText, layout, error)) throw EFormLayout("The designed layout of TForm1 is invalid: " + error);
+  if (layout.form.className != "TForm1")
+    throw EFormLayout("The designed layout is for " + layout.form.className + ", not for TForm1.");
+  LoadLayout(layout);
+  // Every designed field must be there with its class; the form binds them by name.
+  auto bind = [this](auto*& field, const char* name, const char* className) {
+    field = dynamic_cast<std::remove_reference_t<decltype(field)>>(FindComponent(name));
+    if (!field) throw EFormLayout(std::string("The designed layout of TForm1 has no ") + className + " named " + name + ".");
+  };
+  bind(Button1, "Button1", "TButton");
+  bind(Button2, "Button2", "TButton");
+  bind(ComboBox1, "ComboBox1", "TComboBox");
+  bind(Edit1, "Edit1", "TEdit");
+  bind(Label1, "Label1", "TLabel");
+  bind(Label2, "Label2", "TLabel");
+  bind(OpenDialog1, "OpenDialog1", "TOpenDialog");
+  if (!OnCreate) throw EFormLayout("The designed layout of TForm1 does not bind OnCreate to FormCreate.");
+}
+
+bool TForm1::BindEvent(TComponent& component, const std::string& event, const std::string& handler) {
+  if (&component == this) {
+    if (event == "OnCreate" && handler == "FormCreate") {
+      OnCreate = [this] { FormCreate(); };
+      return true;
+    }
+    return false;
+  }
+  auto* control = dynamic_cast<TControl*>(&component);
+  if (!control || event != "OnClick") return false;
+  if (handler == "Button1Click") control->OnClick = [this] { Button1Click(); };
+  else if (handler == "Button2Click") control->OnClick = [this] { Button2Click(); };
+  else return false;
+  return true;
+}
+
+int TForm1::ScaleDesignSize(int v) const { return vantrelo::ScaleDesignSize(v, PixelsPerInch()); }
+
+void TForm1::FormCreate() {
+  std::string path;
+  commandExitCode_ = ProcessCommandLine(path);
+  if (commandExitCode_) return;  // a command ran: the window is never built
+  CreateAddedControls();
+  OpenDialog1->Filter = kOpenDialogFilter;
+  ComboBox1->SetItems(Printer().PrinterNames());
+  if (!path.empty() && FileExists(path)) Edit1->SetText(ExpandFileName(path));
+  SelectPrinterForFile(Edit1->Text());
+  UpdateExtensionPrinterButton();
+  if (!PendingMessage.empty()) Application().QueueAsyncCall([this](std::intptr_t data) { ShowPendingMessage(data); }, 0);
+}
+
+void TForm1::CreateAddedControls() {
+  auto S = [this](int v) { return ScaleDesignSize(v); };
+  ComboBox1->SetWidth(S(300));
+
+  SetDefaultButton = Create<TButton>("SetDefaultButton");
+  // Lined up with the list as it is now, whatever height the system gave it.
+  SetDefaultButton->SetBounds(S(326), ComboBox1->Top(), S(130), ComboBox1->Height());
+  SetDefaultButton->SetCaption("Set as default");
+  SetDefaultButton->Hint = "Use this printer whenever no other printer is specified";
+  SetDefaultButton->ShowHint = true;
+  SetDefaultButton->OnClick = [this] { SetDefaultButtonClick(); };
+  SetDefaultButton->SetParent(this);
+
+  ExtensionPrinterButton = Create<TButton>("ExtensionPrinterButton");
+  ExtensionPrinterButton->SetBounds(S(18), S(140), S(438), S(25));
+  ExtensionPrinterButton->OnClick = [this] { ExtensionPrinterButtonClick(); };
+  ExtensionPrinterButton->SetParent(this);
+
+  Button2->SetTop(S(180));
+
+  AssociationGroupBox = Create<TGroupBox>("AssociationGroupBox");
+  AssociationGroupBox->SetBounds(S(18), S(246), S(438), S(112));
+  AssociationGroupBox->SetCaption(" File association (double-click to print) ");
+  AssociationGroupBox->SetParent(this);
+
+  ExtensionsLabel = Create<TLabel>("ExtensionsLabel");
+  ExtensionsLabel->SetBounds(S(10), S(6), S(300), S(15));
+  ExtensionsLabel->SetCaption("File extensions (comma separated):");
+  ExtensionsLabel->SetParent(AssociationGroupBox);
+
+  ExtensionsEdit = Create<TEdit>("ExtensionsEdit");
+  ExtensionsEdit->SetBounds(S(10), S(26), S(414), S(23));
+  ExtensionsEdit->SetText(ReadSetting("Settings", "AssociatedExtensions"));
+  if (ExtensionsEdit->Text().empty()) ExtensionsEdit->SetText(kDefaultExtensionList);
+  ExtensionsEdit->SetParent(AssociationGroupBox);
+
+  AssociateButton = Create<TButton>("AssociateButton");
+  AssociateButton->SetBounds(S(10), S(58), S(200), S(25));
+  AssociateButton->SetCaption("Associate");
+  AssociateButton->Hint = "Double-clicking these files will print them with Vantrelo";
+  AssociateButton->ShowHint = true;
+  AssociateButton->OnClick = [this] { AssociateButtonClick(); };
+  AssociateButton->SetParent(AssociationGroupBox);
+
+  RemoveAssociationButton = Create<TButton>("RemoveAssociationButton");
+  RemoveAssociationButton->SetBounds(S(224), S(58), S(200), S(25));
+  RemoveAssociationButton->SetCaption("Remove association");
+  RemoveAssociationButton->OnClick = [this] { RemoveAssociationButtonClick(); };
+  RemoveAssociationButton->SetParent(AssociationGroupBox);
+
+  SetClientHeight(S(374));
+}
+
+void TForm1::SelectPrinterForFile(const std::string& path) {
+  const std::string name = ResolvePrinter("", path);
+  const std::vector<std::string>& items = ComboBox1->Items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (SamePrinterName(items[i], name)) {
+      ComboBox1->SetItemIndex(static_cast<int>(i));
+      return;
+    }
+  }
+  if (!items.empty()) ComboBox1->SetItemIndex(0);
+}
+
+void TForm1::UpdateExtensionPrinterButton() {
+  const std::string ext = NormalizeExtension(ExtractFileExt(Edit1->Text()));
+  ExtensionPrinterButton->SetEnabled(!ext.empty() && !ComboBox1->Items().empty());
+  ExtensionPrinterButton->SetCaption(ext.empty() ? "Always use this printer for this file type (select a file first)"
+                                                 : "Always use this printer for ." + ext + " files");
+}
+
+void TForm1::ShowPendingMessage(std::intptr_t) {
+  ShowMessage(PendingMessage);
+  PendingMessage.clear();
+}
+
+void TForm1::Button1Click() {
+  if (OpenDialog1->Execute() && FileExists(OpenDialog1->FileName))
+    Edit1->SetText(OpenDialog1->FileName);
+  else
+    Edit1->SetText("");  // cancelling clears a file chosen before
+  SelectPrinterForFile(Edit1->Text());
+  UpdateExtensionPrinterButton();
+}
+
+void TForm1::Button2Click() {
+  if (Edit1->Text().empty()) {
+    ShowMessage("Please select a raw file.");
+    return;
+  }
+  if (ComboBox1->ItemIndex() < 0) {
+    ShowMessage("No printers found. Could not print.");
+    return;
+  }
+  try {
+    PrintRawFile(Edit1->Text(), ComboBox1->SelectedText());
+  } catch (const std::bad_alloc&) {
+    ShowMessage("Could not print. Error: Out of memory.");
+  } catch (const std::exception& e) {
+    ShowMessage(std::string("Could not print. Error: ") + e.what());
+  }
+}
+
+void TForm1::SetDefaultButtonClick() {
+  if (ComboBox1->ItemIndex() < 0) {
+    ShowMessage("No printers found.");
+    return;
+  }
+  const std::string name = ComboBox1->SelectedText();
+  if (WriteSetting("Settings", "DefaultPrinter", name))
+    ShowMessage("\"" + name + "\" is now the default printer for Vantrelo.");
+  else
+    ShowMessage(SettingsFailureMessage());
+}
+
+void TForm1::ExtensionPrinterButtonClick() {
+  const std::string ext = NormalizeExtension(ExtractFileExt(Edit1->Text()));
+  if (ext.empty() || ComboBox1->ItemIndex() < 0) return;
+  const std::string name = ComboBox1->SelectedText();
+  if (WriteSetting("Extensions", ext, name))
+    ShowMessage("." + ext + " files will always be printed to \"" + name + "\".");
+  else
+    ShowMessage(SettingsFailureMessage());
+}
+
+void TForm1::AssociateButtonClick() {
+  const std::string list = NormalizeExtensionList(ExtensionsEdit->Text());
+  if (list.empty()) {
+    ShowMessage("Please enter at least one file extension, e.g. zpl,epl");
+    return;
+  }
+  {
+    const std::vector<std::string> common = SplitCommas(kCommonFileTypes);
+    std::string collected;
+    for (const std::string& ext : SplitCommas(list)) {
+      for (const std::string& c : common) {
+        if (SameTextAscii(ext, c)) {
+          collected += (collected.empty() ? "." : ", .") + ext;
+          break;
+        }
+      }
+    }
+    if (!collected.empty()) {
+      const std::string warning = "These file types are usually opened by other programs: " + collected + "\r\n" + "\r\n" +
+                                  "If you associate them, double-clicking any of those files will send it straight to the printer." +
+                                  "\r\n" + "\r\n" + "Continue?";
+      if (!WarningYesNo(warning)) return;
+    }
+  }
+  if (RegisterAssociations(list)) {
+    ExtensionsEdit->SetText(list);
+    ShowMessage("Done. Double-clicking ." + ReplaceAll(list, ",", ", .") + " files will now print them with Vantrelo." + "\r\n" +
+                "\r\n" + "If Windows still opens them with another app, right-click one of those files, choose " +
+                "\"Open with\" > \"Choose another app\", select Vantrelo and check \"Always\"." + "\r\n" + "\r\n" +
+                "If you move vantrelo.exe to another folder, click \"Associate\" again.");
+  } else {
+    ShowMessage("Could not create the file association.");
+  }
+}
+
+void TForm1::RemoveAssociationButtonClick() {
+  const std::string removed = UnregisterAssociations();
+  if (removed.empty())
+    ShowMessage("There were no file associations to remove.");
+  else
+    ShowMessage("Removed file associations: ." + ReplaceAll(removed, ",", ", ."));
+}
+
+}  // namespace vantrelo
