@@ -1,16 +1,18 @@
-// Start-up: safe DLL search, the arguments, the printer object, the application object, the main window.
+// Start-up: safe DLL search, the arguments, the printer object, the application object, the main
+// window. The window's creation runs the command processor, which may end the start here.
 #include <windows.h>
 
 #include <exception>
 #include <memory>
 
+#include "base/module_path.h"
+#include "base/options.h"
+#include "base/text_win32.h"
+#include "cli/exit_code.h"
 #include "printing/printer.h"
 #include "printing/spooler_win32.h"
 #include "window/application.h"
 #include "window/form1.h"
-#include "base/module_path.h"
-#include "base/options.h"
-#include "base/text_win32.h"
 
 using namespace vantrelo;
 
@@ -22,22 +24,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The printer object: cheap to create; the spooler is loaded and the printers listed on first use.
   TWin32Spooler spooler;
   TWinPrinter printer(spooler);
-  InstallPrinter(&printer);
 
+  // Nothing heavy happens before the commands: windows, fonts and common controls are made with
+  // the main window, after the command line has had its chance to end the process.
   Application().Title = "Vantrelo";
   Application().Scaled = true;
-  Application().Initialize();
 
   // Loading the designed layout is a small text parse; windows come only after the commands.
-  std::unique_ptr<TForm1> form1;
+  std::unique_ptr<TForm1> Form1;
   try {
-    form1 = std::make_unique<TForm1>();
+    Form1 = std::make_unique<TForm1>(Args(), printer);
   } catch (const std::exception& e) {
     Application().ShowException(e.what());
     return kExitStartupFailed;
   }
-  Form1 = form1.get();
-  Application().CreateForm(*form1);  // FormCreate: a command ends the process here
-  if (form1->CommandExitCode()) return *form1->CommandExitCode();
+  Application().CreateForm(*Form1);  // FormCreate: a command ends the process here
+  if (Form1->CommandExitCode()) return *Form1->CommandExitCode();
   return Application().Run();
 }

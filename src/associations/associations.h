@@ -11,10 +11,10 @@ namespace vantrelo {
 
 inline constexpr const char* kFileClass = "Vantrelo.RawFile";
 
-// Writes the class keys and one extension key per extension of `list` (any form that
-// NormalizeExtensionList accepts). True when every key and value was written; only then is the
+// Writes the class keys, whose open command starts `exePath`, and one extension key per extension
+// of `list` (any form that NormalizeExtensionList accepts). True when every key and value was written; only then is the
 // list remembered as AssociatedExtensions and the shell notified. Nothing is rolled back on failure.
-bool RegisterAssociations(const std::string& list);
+bool RegisterAssociations(const std::string& list, const std::string& exePath);
 
 // Removes every extension key that points to the class (only its default value when the key holds
 // anything else), then the class keys. Returns the removed extensions, normalised and joined by
@@ -22,7 +22,7 @@ bool RegisterAssociations(const std::string& list);
 std::string UnregisterAssociations();
 
 // What the two routines use of the outside world; the overloads above use the Windows registry,
-// argument 0, the settings file and SHChangeNotify.
+// the settings file and SHChangeNotify.
 struct AssociationPlatform {
   Registry& registry;
   std::string exePath;

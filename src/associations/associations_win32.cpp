@@ -2,7 +2,6 @@
 #include <shlobj.h>
 
 #include "associations/associations.h"
-#include "base/options.h"
 #include "settings/settings.h"
 
 namespace vantrelo {
@@ -13,10 +12,10 @@ void NotifyShellOfAssociations() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLI
 
 }  // namespace
 
-bool RegisterAssociations(const std::string& list) {
+bool RegisterAssociations(const std::string& list, const std::string& exePath) {
   try {
     std::unique_ptr<Registry> registry = MakeWin32Registry();
-    return RegisterAssociations(list, {*registry, Args().ParamStr(0), WriteSetting, NotifyShellOfAssociations});
+    return RegisterAssociations(list, {*registry, exePath, WriteSetting, NotifyShellOfAssociations});
   } catch (...) {
     return false;
   }
@@ -25,7 +24,7 @@ bool RegisterAssociations(const std::string& list) {
 std::string UnregisterAssociations() {
   try {
     std::unique_ptr<Registry> registry = MakeWin32Registry();
-    return UnregisterAssociations({*registry, Args().ParamStr(0), WriteSetting, NotifyShellOfAssociations});
+    return UnregisterAssociations({*registry, {}, WriteSetting, NotifyShellOfAssociations});
   } catch (...) {
     NotifyShellOfAssociations();
     return std::string();

@@ -1,38 +1,14 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "associations/registry.h"
+#include "base/handles_win32.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
 
 namespace {
-
-// An open registry key, closed on every path.
-class KeyHandle {
- public:
-  KeyHandle() = default;
-  explicit KeyHandle(HKEY key) : key_(key) {}
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
-  KeyHandle(KeyHandle&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-  KeyHandle& operator=(KeyHandle&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.key_, nullptr));
-    return *this;
-  }
-  ~KeyHandle() { Reset(); }
-
-  HKEY Get() const { return key_; }
-  void Reset(HKEY key = nullptr) {
-    if (key_) RegCloseKey(key_);
-    key_ = key;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 class Win32Registry final : public Registry {
  public:
@@ -160,7 +136,7 @@ class Win32Registry final : public Registry {
     }
   }
 
-  KeyHandle key_;
+  TKeyHandle key_;  // the open key, closed on every path
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "cli/commands.h"
 #include "base/console.h"
+#include "cli/commands.h"
 #include "cli/help.h"
 
 namespace vantrelo {
 
-int HelpCommand(const std::string& caption) {
-  ConsoleWriteLine(BuildHelpText(caption));
+int HelpCommand(const std::string& caption, TPrinter& printer) {
+  ConsoleWriteLine(BuildHelpText(caption, printer));
   return kExitDone;
 }
 

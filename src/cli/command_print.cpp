@@ -8,19 +8,19 @@
 
 namespace vantrelo {
 
-int PrintFileCommand(const TArguments& args) {
+int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   const std::string file = args.OptionValue('f');
   if (file.empty() || !FileExists(file)) {
     ConsoleWriteLine("The specified file does not exist!");
     return kExitFileMissing;
   }
-  const std::string printer = ResolvePrinter(args.OptionValue('p'), file);
-  if (!PrinterExists(printer)) {
+  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
+  if (!PrinterExists(printerObject, printer)) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;
   }
   try {
-    PrintRawFile(file, printer);
+    PrintRawFile(printerObject, file, printer);
   } catch (const std::exception& e) {
     ConsoleWriteLine(std::string("Could not print. Error: ") + e.what());
     return kExitPrintFailed;
@@ -28,17 +28,17 @@ int PrintFileCommand(const TArguments& args) {
   return kExitDone;
 }
 
-std::optional<int> BareFileCommand(const TArguments& args, const std::string& caption,
+std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObject, const std::string& caption,
                                    std::string& pendingMessage) {
   const std::string& file = args.ParamStr(1);
   if (!FileExists(file)) {
     ShowErrorBox(caption, "The file \"" + file + "\" does not exist.");
     return kExitFileMissing;
   }
-  const std::string printer = ResolvePrinter(args.OptionValue('p'), file);
-  if (PrinterExists(printer)) {
+  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
+  if (PrinterExists(printerObject, printer)) {
     try {
-      PrintRawFile(file, printer);
+      PrintRawFile(printerObject, file, printer);
     } catch (const std::exception& e) {
       ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
                                 "\".\r\n\r\nError: " + e.what());

@@ -10,7 +10,7 @@ int RegisterCommand(const TArguments& args) {
   std::string list;
   args.GetLongOption("register", list);
   if (NormalizeExtensionList(list).empty()) list = kDefaultExtensionList;
-  if (!RegisterAssociations(list)) {
+  if (!RegisterAssociations(list, args.ParamStr(0))) {
     ConsoleWriteLine("Could not create the file association.");
     return kExitWriteFailed;
   }

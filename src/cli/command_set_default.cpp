@@ -7,12 +7,12 @@
 
 namespace vantrelo {
 
-int SetDefaultCommand(const TArguments& args) {
+int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   std::string value;
   args.GetLongOption("set-default", value);
   const std::string printer = Trim(value);
   // An empty name removes the stored choice, so only a named printer must be installed.
-  if (!printer.empty() && !PrinterExists(printer)) {
+  if (!printer.empty() && !PrinterExists(printerObject, printer)) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;
   }

@@ -6,27 +6,21 @@
 #include <string>
 
 #include "base/options.h"
+#include "cli/exit_code.h"
 
 namespace vantrelo {
 
-// Exit codes seen by calling scripts.
-enum ExitCode : int {
-  kExitDone = 0,
-  kExitFileMissing = 1,
-  kExitPrinterMissing = 2,
-  kExitPrintFailed = 3,
-  kExitWriteFailed = 4,
-};
+class TPrinter;
 
 int VersionCommand(const std::string& caption);                // -v, --version
-int HelpCommand(const std::string& caption);                   // -h, --help
-int SetDefaultCommand(const TArguments& args);                 // --set-default[=<printer>] [--ext=<ext>]
+int HelpCommand(const std::string& caption, TPrinter& printer);  // -h, --help
+int SetDefaultCommand(const TArguments& args, TPrinter& printerObject);  // --set-default[=<printer>] [--ext=<ext>]
 int RegisterCommand(const TArguments& args);                   // --register[=<list>]
 int UnregisterCommand();                                       // --unregister
-int PrintFileCommand(const TArguments& args);                  // -f <file> [-p <printer>]
+int PrintFileCommand(const TArguments& args, TPrinter& printer);  // -f <file> [-p <printer>]
 // A bare file as argument 1. Returns the exit code, or nothing when the window must open with
 // the file; then `pendingMessage` says why.
-std::optional<int> BareFileCommand(const TArguments& args, const std::string& caption,
+std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printer, const std::string& caption,
                                    std::string& pendingMessage);
 
 }  // namespace vantrelo

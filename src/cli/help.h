@@ -6,6 +6,8 @@
 
 namespace vantrelo {
 
+class TPrinter;
+
 // What the usage text shows of this computer.
 struct THelpFacts {
   std::string Version;         // "1.1.0.0"
@@ -20,6 +22,6 @@ std::string FormatHelpText(const std::string& caption, const THelpFacts& facts);
 
 // FormatHelpText with this computer's facts: the version resource, the settings file and its stored
 // default printer, the installed printers and today's year. Changes nothing.
-std::string BuildHelpText(const std::string& caption);
+std::string BuildHelpText(const std::string& caption, TPrinter& printer);
 
 }  // namespace vantrelo

@@ -7,12 +7,12 @@
 
 namespace vantrelo {
 
-std::string BuildHelpText(const std::string& caption) {
+std::string BuildHelpText(const std::string& caption, TPrinter& printer) {
   THelpFacts facts;
   facts.Version = GetVersionString();
   facts.SettingsPath = SettingsFileName();
   facts.DefaultPrinter = ReadSetting("Settings", "DefaultPrinter");
-  facts.Printers = Printer().PrinterNames();
+  facts.Printers = printer.PrinterNames();
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   facts.Year = now.wYear;

@@ -1,21 +1,22 @@
+#include "cli/process_command_line.h"
+
 #include "cli/commands.h"
-#include "window/form1.h"
 
 namespace vantrelo {
 
-std::optional<int> TForm1::ProcessCommandLine(std::string& filePath) {
+std::optional<int> ProcessCommandLine(const TArguments& args, TPrinter& printer, const std::string& caption,
+                                      std::string& filePath, std::string& pendingMessage) {
   filePath.clear();
-  const TArguments& args = Args();
   std::string value;
-  if (args.OptionGiven('v', "version")) return VersionCommand(Caption());
-  if (args.OptionGiven('h', "help")) return HelpCommand(Caption());
-  if (args.GetLongOption("set-default", value)) return SetDefaultCommand(args);
+  if (args.OptionGiven('v', "version")) return VersionCommand(caption);
+  if (args.OptionGiven('h', "help")) return HelpCommand(caption, printer);
+  if (args.GetLongOption("set-default", value)) return SetDefaultCommand(args, printer);
   if (args.GetLongOption("register", value)) return RegisterCommand(args);
   if (args.GetLongOption("unregister", value)) return UnregisterCommand();
-  if (args.OptionGiven('f')) return PrintFileCommand(args);
+  if (args.OptionGiven('f')) return PrintFileCommand(args, printer);
   const std::string& first = args.ParamStr(1);
   if (args.ParamCount() >= 1 && (first.empty() || first[0] != '-')) {
-    std::optional<int> code = BareFileCommand(args, Caption(), PendingMessage);
+    std::optional<int> code = BareFileCommand(args, printer, caption, pendingMessage);
     if (!code) filePath = first;
     return code;
   }

@@ -7,21 +7,8 @@
 namespace vantrelo {
 
 namespace {
-TPrinter* g_printer = nullptr;
-
 const char kPrinting[] = "Printer is printing";
 }  // namespace
-
-TPrinter& Printer() {
-  if (!g_printer) throw std::logic_error("The printer object has not been created");
-  return *g_printer;
-}
-
-TPrinter* InstallPrinter(TPrinter* printer) {
-  TPrinter* previous = g_printer;
-  g_printer = printer;
-  return previous;
-}
 
 std::vector<std::string> TPrinter::PrinterNames() {
   std::vector<std::string> names;
@@ -29,14 +16,9 @@ std::vector<std::string> TPrinter::PrinterNames() {
   return names;
 }
 
-TWinPrinter::TWinPrinter(TSpooler& spooler) : spooler_(spooler) {}
+TWinPrinter::TWinPrinter(TSpooler& spooler) : spooler_(spooler), handle_(nullptr, TPrinterCloser{&spooler}) {}
 
-TWinPrinter::~TWinPrinter() { CloseHandle(); }
-
-void TWinPrinter::CloseHandle() {
-  if (handle_) spooler_.Close(handle_);
-  handle_ = nullptr;
-}
+TWinPrinter::~TWinPrinter() = default;
 
 void TWinPrinter::Enumerate() {
   const std::string defaultName = spooler_.DefaultPrinterName();
@@ -82,14 +64,10 @@ int TWinPrinter::IndexOf(std::string_view name) {
 
 void TWinPrinter::Open(int index, const std::string& asked) {
   const std::string name = list_[static_cast<size_t>(index)].Name;
-  TSpooler::THandle h = spooler_.Open(name);
-  if (!h) throw EPrinter("OpenPrinter exception : " + spooler_.LastErrorText());
-  if (!spooler_.ReadDeviceSettings(h, name)) {
-    spooler_.Close(h);
-    throw EPrinter("Printer \"" + asked + "\" doesn't exist.");
-  }
-  CloseHandle();
-  handle_ = h;
+  TOpenPrinter opened(spooler_.Open(name), TPrinterCloser{&spooler_});
+  if (!opened) throw EPrinter("OpenPrinter exception : " + spooler_.LastErrorText());
+  if (!spooler_.ReadDeviceSettings(opened.Get(), name)) throw EPrinter("Printer \"" + asked + "\" doesn't exist.");
+  handle_ = std::move(opened);  // closes the previous printer
   selected_ = index;
 }
 
@@ -97,21 +75,26 @@ void TWinPrinter::SetToDefaultPrinter() {
   SelectFirstIfPending();
   if (selected_ < 0) return;
   if (printing_) throw EPrinter(kPrinting);  // a refresh would close the printer under the document
-  const std::string previous = list_[static_cast<size_t>(selected_)].Name;
-  // The open handle stays with the previous printer until the new first entry is open.
-  TSpooler::THandle previousHandle = handle_;
-  handle_ = nullptr;
+  const std::string previousName = list_[static_cast<size_t>(selected_)].Name;
+  // The previous printer stays open until the new first entry is; on any failure it is selected
+  // again (if the refreshed list still holds it).
+  TOpenPrinter previous = std::move(handle_);
   selected_ = -1;
-  Enumerate();
+  auto restorePrevious = [&] {
+    handle_ = std::move(previous);
+    selected_ = IndexOf(previousName);
+    if (selected_ < 0) handle_.Reset();
+  };
   try {
+    Enumerate();
     if (list_.empty()) throw EPrinter("no printer is listed");
     Open(0, list_[0].Name);
-    if (previousHandle) spooler_.Close(previousHandle);
   } catch (const EPrinter&) {
-    handle_ = previousHandle;
-    selected_ = IndexOf(previous);
-    if (selected_ < 0) CloseHandle();
+    restorePrevious();
     throw EPrinter("Unable to set default printer!");
+  } catch (...) {
+    restorePrevious();
+    throw;
   }
 }
 
@@ -130,7 +113,7 @@ void TWinPrinter::SelectPrinter(const std::string& name) {
   // the one asked for (or later, when the selection is needed and none has been made).
   if (index <= 0) SelectFirstIfPending();
   // The selected printer is reopened if an earlier refused document closed it.
-  if (index == selected_ && (index < 0 || handle_)) return;
+  if (index == selected_ && (index < 0 || handle_.Valid())) return;
   if (index < 0) throw EPrinter("Printer \"" + name + "\" doesn't exist.");
   if (printing_) throw EPrinter(kPrinting);
   Open(index, name);
@@ -147,13 +130,13 @@ void TWinPrinter::BeginDoc() {
   if (selected_ < 0 && !list_.empty()) Open(0, list_[0].Name);
   if (!handle_) throw EPrinter("Printer handle not defined");
   printing_ = true;
-  if (!spooler_.StartRawDocument(handle_)) {
-    CloseHandle();
+  if (!spooler_.StartRawDocument(handle_.Get())) {
+    handle_.Reset();
     return;
   }
-  if (!spooler_.StartPage(handle_)) {
-    spooler_.EndDocument(handle_);
-    CloseHandle();
+  if (!spooler_.StartPage(handle_.Get())) {
+    spooler_.EndDocument(handle_.Get());
+    handle_.Reset();
   }
 }
 
@@ -163,7 +146,7 @@ void TWinPrinter::Write(const void* data, std::uint64_t count, std::uint64_t& wr
   if (!handle_ || count == 0) return;
   const auto offered = static_cast<std::uint32_t>(std::min(count, kMaxWriteCount));
   std::uint32_t accepted = 0;
-  spooler_.Write(handle_, data, offered, accepted);
+  spooler_.Write(handle_.Get(), data, offered, accepted);
   // A spooler never takes more than it was offered; a count above that would be a lie.
   written = std::min(accepted, offered);
 }
@@ -172,10 +155,10 @@ void TWinPrinter::EndDoc() {
   if (!printing_) throw EPrinter("Printer is not printing");
   printing_ = false;
   if (!handle_) return;
-  spooler_.EndPage(handle_);
+  spooler_.EndPage(handle_.Get());
   // Only an ended document is printed: a spooler that fails to end it has not taken the job,
   // however many bytes it accepted.
-  if (!spooler_.EndDocument(handle_))
+  if (!spooler_.EndDocument(handle_.Get()))
     throw EPrinter("The spooler did not take the document: " + spooler_.LastErrorText());
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "printing/spooler.h"
 
 namespace vantrelo {
@@ -59,6 +60,19 @@ class TPrinter {
   virtual bool Printing() const = 0;
 };
 
+// Closes an open printer through the spooler that opened it.
+struct TPrinterCloser {
+  using Type = TSpooler::TPrinterHandle;
+  TSpooler* spooler = nullptr;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type printer) const {
+    spooler->Close(printer);
+    return true;
+  }
+};
+// An open printer, closed on every path once it is no longer needed.
+using TOpenPrinter = TUniqueHandle<TPrinterCloser>;
+
 // The printer object over the Windows spooler (or over any other spooler seam).
 class TWinPrinter final : public TPrinter {
  public:
@@ -88,21 +102,15 @@ class TWinPrinter final : public TPrinter {
   // Opens list entry `index` and reads its device settings; on success it becomes the selected
   // printer and the previous one is closed. `asked` is the name the caller used, for the message.
   void Open(int index, const std::string& asked);
-  void CloseHandle();
 
   TSpooler& spooler_;
   std::vector<TSpoolerPrinter> list_;
   bool enumerated_ = false;
   bool firstPending_ = false;  // the list was filled and its first entry is still to be opened
   int selected_ = -1;
-  TSpooler::THandle handle_ = nullptr;
+  TOpenPrinter handle_;  // the selected printer's, or none
   bool printing_ = false;
   bool rawMode_ = false;
 };
-
-// The process-wide printer object. main() installs it; tests install one over a fake spooler.
-TPrinter& Printer();
-// Makes `printer` the process-wide object (null: none) and returns the one it replaces.
-TPrinter* InstallPrinter(TPrinter* printer);
 
 }  // namespace vantrelo

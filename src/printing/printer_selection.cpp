@@ -9,7 +9,7 @@
 
 namespace vantrelo {
 
-std::string ResolvePrinter(const std::string& explicitName, const std::string& fileName) {
+std::string ResolvePrinter(TPrinter& printer, const std::string& explicitName, const std::string& fileName) {
   std::string name = Trim(explicitName);
   if (!name.empty()) return name;
   if (!fileName.empty()) {
@@ -20,7 +20,6 @@ std::string ResolvePrinter(const std::string& explicitName, const std::string& f
   }
   name = ReadSetting("Settings", "DefaultPrinter");
   if (!name.empty()) return name;
-  TPrinter& printer = Printer();
   if (printer.Printers().empty()) return {};
   try {
     printer.SetToDefaultPrinter();
@@ -30,6 +29,6 @@ std::string ResolvePrinter(const std::string& explicitName, const std::string& f
   }
 }
 
-bool PrinterExists(const std::string& name) { return !name.empty() && Printer().IndexOf(name) >= 0; }
+bool PrinterExists(TPrinter& printer, const std::string& name) { return !name.empty() && printer.IndexOf(name) >= 0; }
 
 }  // namespace vantrelo

@@ -3,15 +3,17 @@
 
 #include <string>
 
+#include "printing/printer.h"
+
 namespace vantrelo {
 
 // The printer for `fileName`: `explicitName` (the -p value) trimmed; else the printer stored in
 // [Extensions] for the file's extension; else DefaultPrinter in [Settings]; else, when printers are
 // installed, the Windows default printer (or the first listed). The first step that names a printer
 // decides, installed or not; empty when none does. `fileName` may be empty.
-std::string ResolvePrinter(const std::string& explicitName, const std::string& fileName);
+std::string ResolvePrinter(TPrinter& printer, const std::string& explicitName, const std::string& fileName);
 
 // True when `name` (as given, not trimmed) is a listed printer, letter case ignored.
-bool PrinterExists(const std::string& name);
+bool PrinterExists(TPrinter& printer, const std::string& name);
 
 }  // namespace vantrelo

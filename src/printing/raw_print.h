@@ -3,14 +3,16 @@
 
 #include <string>
 
+#include "printing/printer.h"
+
 namespace vantrelo {
 
-// Reads the whole file, closes it, and sends its bytes to `printerName` (an installed printer) as
+// Reads the whole file, closes it, and sends its bytes through `printer` to `printerName` (an installed printer) as
 // one raw document, offering all remaining bytes with each write until every byte is accepted or
 // the spooler takes no more; the document is ended in either case. Raises a std::runtime_error
 // (EPrinter for the printer's own errors) whose message says what went wrong; an empty, unreadable
 // or locked file, or one too large to hold in memory, raises before any printer is touched.
-void PrintRawFile(const std::string& fileName, const std::string& printerName);
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName);
 
 // True when a file (not a folder) exists at `path`; long paths included.
 bool FileExists(const std::string& path);

@@ -8,39 +8,23 @@
 #include <new>
 #include <stdexcept>
 
-#include "printing/printer.h"
-#include "printing/spooler_win32.h"
 #include "base/file_io_win32.h"
+#include "base/handles_win32.h"
+#include "base/system_error.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
 
 namespace {
 
-class TFileHandle {
- public:
-  explicit TFileHandle(HANDLE h) : h_(h) {}
-  ~TFileHandle() { Close(); }
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  HANDLE Get() const { return h_; }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  void Close() {
-    if (Valid()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE h_;
-};
-
 struct TFileBytes {
   std::unique_ptr<unsigned char[]> Data;
   std::uint64_t Size = 0;
 };
 
-// Steps 1 to 4 of a print: the file is read whole and closed before any printer is touched.
-TFileBytes ReadWholeFile(const std::string& fileName) {
+// The file to print, read whole and closed before any printer is touched: a printer is never
+// left with half a document because of the file, and the file is free again while it prints.
+TFileBytes ReadFileToPrint(const std::string& fileName) {
   TFileHandle file(CreateFileW(ApiPath(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.Valid())
@@ -68,7 +52,7 @@ TFileBytes ReadWholeFile(const std::string& fileName) {
   return bytes;
 }
 
-// Steps 5 to 7: one raw document holding as many bytes as the spooler accepts. Returns that count.
+// One raw document holding as many bytes as the spooler accepts. Returns that count.
 std::uint64_t SendRaw(TPrinter& printer, const std::string& printerName, const unsigned char* data,
                       std::uint64_t size) {
   printer.SelectPrinter(printerName);
@@ -92,9 +76,9 @@ std::uint64_t SendRaw(TPrinter& printer, const std::string& printerName, const u
 
 }  // namespace
 
-void PrintRawFile(const std::string& fileName, const std::string& printerName) {
-  TFileBytes bytes = ReadWholeFile(fileName);
-  const std::uint64_t sent = SendRaw(Printer(), printerName, bytes.Data.get(), bytes.Size);
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName) {
+  TFileBytes bytes = ReadFileToPrint(fileName);
+  const std::uint64_t sent = SendRaw(printer, printerName, bytes.Data.get(), bytes.Size);
   const std::uint64_t size = bytes.Size;
   bytes.Data.reset();
   if (sent < size)

@@ -11,11 +11,10 @@
 
 namespace vantrelo {
 
-// One printer as the spooler reports it (PRINTER_INFO_2: name, port, driver, attributes).
+// One printer as the spooler reports it (of PRINTER_INFO_2: name, port, attributes).
 struct TSpoolerPrinter {
   std::string Name;
   std::string Port;
-  std::string Driver;
   std::uint32_t Attributes = 0;
 };
 
@@ -27,8 +26,9 @@ inline constexpr std::uint64_t kMaxWriteCount = 0xFFFFFFFFu;
 
 class TSpooler {
  public:
-  // An open printer; null means none.
-  using THandle = void*;
+  // An open printer, as the spooler names it; null means none. The printer object owns each one
+  // it opens (TOpenPrinter).
+  using TPrinterHandle = void*;
 
   virtual ~TSpooler() = default;
 
@@ -41,24 +41,25 @@ class TSpooler {
   virtual std::optional<std::uint32_t> ProcessSessionId() = 0;
 
   // OpenPrinterW with the name as listed. Null on failure (see LastErrorText).
-  virtual THandle Open(const std::string& name) = 0;
+  virtual TPrinterHandle Open(const std::string& name) = 0;
   // ClosePrinter.
-  virtual void Close(THandle printer) = 0;
+  virtual void Close(TPrinterHandle printer) = 0;
   // Reads the printer's device settings (DocumentPropertiesW); false when they cannot be read.
-  virtual bool ReadDeviceSettings(THandle printer, const std::string& name) = 0;
+  virtual bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) = 0;
 
   // StartDocPrinter, level 1: empty document name, no output file, data type "RAW". False when
   // the spooler refuses the document.
-  virtual bool StartRawDocument(THandle printer) = 0;
+  virtual bool StartRawDocument(TPrinterHandle printer) = 0;
   // StartPagePrinter.
-  virtual bool StartPage(THandle printer) = 0;
+  virtual bool StartPage(TPrinterHandle printer) = 0;
   // WritePrinter; `written` is what the spooler accepted (0 when it refused).
-  virtual bool Write(THandle printer, const void* data, std::uint32_t count, std::uint32_t& written) = 0;
+  virtual bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) = 0;
   // EndPagePrinter, EndDocPrinter.
-  virtual bool EndPage(THandle printer) = 0;
-  virtual bool EndDocument(THandle printer) = 0;
+  virtual bool EndPage(TPrinterHandle printer) = 0;
+  virtual bool EndDocument(TPrinterHandle printer) = 0;
 
-  // The system's text for the error of the last call that failed.
+  // The system's text for the error of the last call that failed (a missing spooler function
+  // included).
   virtual std::string LastErrorText() = 0;
 
   // Printer names are compared as the spooler compares them: whole names, letter case ignored.

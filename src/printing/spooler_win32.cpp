@@ -3,14 +3,14 @@
 #include <windows.h>
 #include <winspool.h>
 
-#include <memory>
-
+#include "base/handles_win32.h"
+#include "base/system_error.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
 
 struct TWin32Spooler::TFunctions {
-  HMODULE Library = nullptr;
+  TLibraryHandle Library;
   decltype(&::EnumPrintersW) EnumPrintersFn = nullptr;
   decltype(&::GetDefaultPrinterW) GetDefaultPrinterFn = nullptr;
   decltype(&::OpenPrinterW) OpenPrinterFn = nullptr;
@@ -30,39 +30,39 @@ void Resolve(HMODULE library, const char* name, F& function) {
   function = library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
 }
 
-// The error a call reports when the spooler library or one of its functions is missing.
-constexpr DWORD kMissing = ERROR_PROC_NOT_FOUND;
-
 }  // namespace
 
-TWin32Spooler::TWin32Spooler() = default;
+TWin32Spooler::TWin32Spooler(const wchar_t* library) : library_(library) {}
 
-TWin32Spooler::~TWin32Spooler() {
-  if (functions_ && functions_->Library) FreeLibrary(functions_->Library);
-  delete functions_;
-}
+TWin32Spooler::~TWin32Spooler() = default;
 
 const TWin32Spooler::TFunctions& TWin32Spooler::Load() {
   if (functions_) return *functions_;
   auto f = std::make_unique<TFunctions>();
   // From the system folder only, never from the executable's folder or the current directory.
-  f->Library = LoadLibraryExW(L"winspool.drv", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  Resolve(f->Library, "EnumPrintersW", f->EnumPrintersFn);
-  Resolve(f->Library, "GetDefaultPrinterW", f->GetDefaultPrinterFn);
-  Resolve(f->Library, "OpenPrinterW", f->OpenPrinterFn);
-  Resolve(f->Library, "ClosePrinter", f->ClosePrinterFn);
-  Resolve(f->Library, "DocumentPropertiesW", f->DocumentPropertiesFn);
-  Resolve(f->Library, "StartDocPrinterW", f->StartDocPrinterFn);
-  Resolve(f->Library, "StartPagePrinter", f->StartPagePrinterFn);
-  Resolve(f->Library, "WritePrinter", f->WritePrinterFn);
-  Resolve(f->Library, "EndPagePrinter", f->EndPagePrinterFn);
-  Resolve(f->Library, "EndDocPrinter", f->EndDocPrinterFn);
-  functions_ = f.release();
+  f->Library.Reset(LoadLibraryExW(library_, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  const HMODULE library = f->Library.Get();
+  Resolve(library, "EnumPrintersW", f->EnumPrintersFn);
+  Resolve(library, "GetDefaultPrinterW", f->GetDefaultPrinterFn);
+  Resolve(library, "OpenPrinterW", f->OpenPrinterFn);
+  Resolve(library, "ClosePrinter", f->ClosePrinterFn);
+  Resolve(library, "DocumentPropertiesW", f->DocumentPropertiesFn);
+  Resolve(library, "StartDocPrinterW", f->StartDocPrinterFn);
+  Resolve(library, "StartPagePrinter", f->StartPagePrinterFn);
+  Resolve(library, "WritePrinter", f->WritePrinterFn);
+  Resolve(library, "EndPagePrinter", f->EndPagePrinterFn);
+  Resolve(library, "EndDocPrinter", f->EndDocPrinterFn);
+  functions_ = std::move(f);
   return *functions_;
 }
 
 bool TWin32Spooler::Fail() {
   lastError_ = GetLastError();
+  return false;
+}
+
+bool TWin32Spooler::Missing() {
+  lastError_ = ERROR_PROC_NOT_FOUND;
   return false;
 }
 
@@ -87,7 +87,6 @@ std::vector<TSpoolerPrinter> TWin32Spooler::EnumeratePrinters() {
       TSpoolerPrinter p;
       if (info[i].pPrinterName) p.Name = Narrow(info[i].pPrinterName);
       if (info[i].pPortName) p.Port = Narrow(info[i].pPortName);
-      if (info[i].pDriverName) p.Driver = Narrow(info[i].pDriverName);
       p.Attributes = info[i].Attributes;
       printers.push_back(std::move(p));
     }
@@ -115,10 +114,10 @@ std::optional<std::uint32_t> TWin32Spooler::ProcessSessionId() {
   return session;
 }
 
-TSpooler::THandle TWin32Spooler::Open(const std::string& name) {
+TSpooler::TPrinterHandle TWin32Spooler::Open(const std::string& name) {
   const TFunctions& f = Load();
   if (!f.OpenPrinterFn) {
-    lastError_ = kMissing;
+    Missing();
     return nullptr;
   }
   std::wstring wide = Wide(name);
@@ -130,14 +129,14 @@ TSpooler::THandle TWin32Spooler::Open(const std::string& name) {
   return h;
 }
 
-void TWin32Spooler::Close(THandle printer) {
+void TWin32Spooler::Close(TPrinterHandle printer) {
   const TFunctions& f = Load();
   if (f.ClosePrinterFn && printer) f.ClosePrinterFn(printer);
 }
 
-bool TWin32Spooler::ReadDeviceSettings(THandle printer, const std::string& name) {
+bool TWin32Spooler::ReadDeviceSettings(TPrinterHandle printer, const std::string& name) {
   const TFunctions& f = Load();
-  if (!f.DocumentPropertiesFn) return false;
+  if (!f.DocumentPropertiesFn) return Missing();
   std::wstring wide = Wide(name);
   const LONG size = f.DocumentPropertiesFn(nullptr, printer, wide.data(), nullptr, nullptr, 0);
   if (size <= 0) return Fail();
@@ -148,9 +147,9 @@ bool TWin32Spooler::ReadDeviceSettings(THandle printer, const std::string& name)
   return true;
 }
 
-bool TWin32Spooler::StartRawDocument(THandle printer) {
+bool TWin32Spooler::StartRawDocument(TPrinterHandle printer) {
   const TFunctions& f = Load();
-  if (!f.StartDocPrinterFn) return false;
+  if (!f.StartDocPrinterFn) return Missing();
   wchar_t docName[] = L"";
   wchar_t dataType[] = L"RAW";
   DOC_INFO_1W info = {docName, nullptr, dataType};
@@ -158,15 +157,16 @@ bool TWin32Spooler::StartRawDocument(THandle printer) {
   return true;
 }
 
-bool TWin32Spooler::StartPage(THandle printer) {
+bool TWin32Spooler::StartPage(TPrinterHandle printer) {
   const TFunctions& f = Load();
-  return f.StartPagePrinterFn && (f.StartPagePrinterFn(printer) || Fail());
+  if (!f.StartPagePrinterFn) return Missing();
+  return f.StartPagePrinterFn(printer) || Fail();
 }
 
-bool TWin32Spooler::Write(THandle printer, const void* data, std::uint32_t count, std::uint32_t& written) {
+bool TWin32Spooler::Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) {
   const TFunctions& f = Load();
   written = 0;
-  if (!f.WritePrinterFn) return false;
+  if (!f.WritePrinterFn) return Missing();
   DWORD accepted = 0;
   // WritePrinter takes a non-const buffer but does not change it.
   const BOOL ok = f.WritePrinterFn(printer, const_cast<void*>(data), count, &accepted);
@@ -174,38 +174,20 @@ bool TWin32Spooler::Write(THandle printer, const void* data, std::uint32_t count
   return ok || Fail();
 }
 
-bool TWin32Spooler::EndPage(THandle printer) {
+bool TWin32Spooler::EndPage(TPrinterHandle printer) {
   const TFunctions& f = Load();
-  return f.EndPagePrinterFn && (f.EndPagePrinterFn(printer) || Fail());
+  if (!f.EndPagePrinterFn) return Missing();
+  return f.EndPagePrinterFn(printer) || Fail();
 }
 
-bool TWin32Spooler::EndDocument(THandle printer) {
+bool TWin32Spooler::EndDocument(TPrinterHandle printer) {
   const TFunctions& f = Load();
-  return f.EndDocPrinterFn && (f.EndDocPrinterFn(printer) || Fail());
+  if (!f.EndDocPrinterFn) return Missing();
+  return f.EndDocPrinterFn(printer) || Fail();
 }
 
 std::string TWin32Spooler::LastErrorText() { return SystemErrorText(lastError_); }
 
-bool TWin32Spooler::SameName(std::string_view a, std::string_view b) { return SamePrinterName(a, b); }
-
-std::string SystemErrorText(unsigned long code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string result;
-  if (n && text) result = Narrow(std::wstring_view(text, n));
-  if (text) LocalFree(text);
-  while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
-    result.pop_back();
-  if (result.empty()) result = "System error " + std::to_string(code);
-  return result;
-}
-
-bool SamePrinterName(std::string_view a, std::string_view b) {
-  const std::wstring wa = Wide(a), wb = Wide(b);
-  if (wa.size() > 0x7FFFFFFF || wb.size() > 0x7FFFFFFF) return false;
-  return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()),
-                              TRUE) == CSTR_EQUAL;
-}
+bool TWin32Spooler::SameName(std::string_view a, std::string_view b) { return SameTextIgnoreCase(a, b); }
 
 }  // namespace vantrelo

@@ -4,13 +4,16 @@
 // start that prints nothing loads no spooler at all.
 #pragma once
 
+#include <memory>
+
 #include "printing/spooler.h"
 
 namespace vantrelo {
 
 class TWin32Spooler final : public TSpooler {
  public:
-  TWin32Spooler();
+  // `library` is the spooler's file name in the system folder; tests name one that lacks it.
+  explicit TWin32Spooler(const wchar_t* library = L"winspool.drv");
   ~TWin32Spooler() override;
   TWin32Spooler(const TWin32Spooler&) = delete;
   TWin32Spooler& operator=(const TWin32Spooler&) = delete;
@@ -18,30 +21,26 @@ class TWin32Spooler final : public TSpooler {
   std::vector<TSpoolerPrinter> EnumeratePrinters() override;
   std::string DefaultPrinterName() override;
   std::optional<std::uint32_t> ProcessSessionId() override;
-  THandle Open(const std::string& name) override;
-  void Close(THandle printer) override;
-  bool ReadDeviceSettings(THandle printer, const std::string& name) override;
-  bool StartRawDocument(THandle printer) override;
-  bool StartPage(THandle printer) override;
-  bool Write(THandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override;
-  bool EndPage(THandle printer) override;
-  bool EndDocument(THandle printer) override;
+  TPrinterHandle Open(const std::string& name) override;
+  void Close(TPrinterHandle printer) override;
+  bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override;
+  bool StartRawDocument(TPrinterHandle printer) override;
+  bool StartPage(TPrinterHandle printer) override;
+  bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override;
+  bool EndPage(TPrinterHandle printer) override;
+  bool EndDocument(TPrinterHandle printer) override;
   std::string LastErrorText() override;
   bool SameName(std::string_view a, std::string_view b) override;
 
  private:
   struct TFunctions;
   const TFunctions& Load();
-  bool Fail();  // records GetLastError() for LastErrorText; returns false
+  bool Fail();     // records GetLastError() for LastErrorText; returns false
+  bool Missing();  // records that the function called is not there; returns false
 
-  TFunctions* functions_ = nullptr;
+  const wchar_t* library_;
+  std::unique_ptr<TFunctions> functions_;
   unsigned long lastError_ = 0;
 };
-
-// The system's text for a Windows error code, without its trailing line break.
-std::string SystemErrorText(unsigned long code);
-
-// Compares two names as the spooler does: ordinal, letter case ignored (Unicode upper-casing).
-bool SamePrinterName(std::string_view a, std::string_view b);
 
 }  // namespace vantrelo

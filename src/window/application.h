@@ -2,7 +2,6 @@
 // calls queued to run once the loop has started.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,16 +10,11 @@ namespace vantrelo {
 
 class TForm;
 
-// Exit code when the main window cannot be made at all (a build without its designed layout, or
-// a system that refuses the window): never 0, so that no caller takes it for success.
-inline constexpr int kExitStartupFailed = 5;
-
 class TApplication {
  public:
   std::string Title;
   bool Scaled = false;  // forms follow their monitor's pixel density
 
-  void Initialize();
   // Runs the form's OnCreate. An error escaping it is shown in an error box and start-up goes on
   // with what was built. The first form created becomes the main form.
   void CreateForm(TForm& form);
@@ -30,8 +24,8 @@ class TApplication {
   // or kExitStartupFailed when the window could not be made.
   int Run();
 
-  // Runs `call(data)` once on the main thread after the event loop has started.
-  void QueueAsyncCall(std::function<void(std::intptr_t)> call, std::intptr_t data);
+  // Runs `call` once on the main thread after the event loop has started.
+  void QueueAsyncCall(std::function<void()> call);
   void ProcessAsyncCalls();  // called by the main form on its wake-up message
 
   // The report of an unexpected error: an error box captioned with the title.
@@ -40,7 +34,7 @@ class TApplication {
  private:
   void PostAsyncWakeUp();
   TForm* mainForm_ = nullptr;
-  std::vector<std::pair<std::function<void(std::intptr_t)>, std::intptr_t>> asyncCalls_;
+  std::vector<std::function<void()>> asyncCalls_;
   bool running_ = false;
 };
 

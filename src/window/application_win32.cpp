@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "cli/exit_code.h"
 #include "window/controls.h"
 #include "base/text_win32.h"
 
@@ -13,10 +14,6 @@ TApplication& Application() {
   static TApplication app;
   return app;
 }
-
-// Nothing heavy happens here: windows, fonts and common controls are made with the main window,
-// after the command line has had its chance to end the process.
-void TApplication::Initialize() {}
 
 void TApplication::CreateForm(TForm& form) {
   if (!mainForm_) mainForm_ = &form;
@@ -53,8 +50,8 @@ int TApplication::Run() {
   return 0;
 }
 
-void TApplication::QueueAsyncCall(std::function<void(std::intptr_t)> call, std::intptr_t data) {
-  asyncCalls_.emplace_back(std::move(call), data);
+void TApplication::QueueAsyncCall(std::function<void()> call) {
+  asyncCalls_.push_back(std::move(call));
   if (running_) PostAsyncWakeUp();
 }
 
@@ -66,7 +63,7 @@ void TApplication::PostAsyncWakeUp() {
 void TApplication::ProcessAsyncCalls() {
   auto calls = std::move(asyncCalls_);
   asyncCalls_.clear();
-  for (auto& [call, data] : calls) call(data);
+  for (auto& call : calls) call();
 }
 
 void TApplication::ShowException(const std::string& message) const {

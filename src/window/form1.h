@@ -1,13 +1,15 @@
 // The main window. Its designed layer comes from the resource "TFORM1"; creating it runs
 // FormCreate, whose first step is the command processor: only when no command ends the process
-// are the added controls built, filled and the window shown.
+// are the added controls built, filled and the window shown. It works on the arguments and the
+// printer object that start-up hands it.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/options.h"
+#include "printing/printer.h"
 #include "window/controls.h"
 
 namespace vantrelo {
@@ -16,9 +18,9 @@ class TForm1 : public TForm {
  public:
   // Loads the designed layout from the executable; raises EFormLayout when it is missing or
   // does not fit this form.
-  TForm1();
+  TForm1(const TArguments& args, TPrinter& printer);
   // The same from a given layout text (tests).
-  explicit TForm1(std::string_view layoutText);
+  TForm1(const TArguments& args, TPrinter& printer, std::string_view layoutText);
 
   // Designed controls.
   TButton* Button1 = nullptr;
@@ -40,9 +42,6 @@ class TForm1 : public TForm {
   // Text to show once after start-up; left by the command processor.
   std::string PendingMessage;
 
-  // Runs the command forms in their order. Returns the exit code of the command that ran, or
-  // nothing when the window must open; `filePath` is then the file handed to the window.
-  std::optional<int> ProcessCommandLine(std::string& filePath);
   // The exit code of a command that ran during FormCreate.
   std::optional<int> CommandExitCode() const { return commandExitCode_; }
 
@@ -51,7 +50,7 @@ class TForm1 : public TForm {
   int ScaleDesignSize(int v) const;
   void SelectPrinterForFile(const std::string& path);
   void UpdateExtensionPrinterButton();
-  void ShowPendingMessage(std::intptr_t data);
+  void ShowPendingMessage();
 
   void Button1Click();
   void Button2Click();
@@ -65,11 +64,10 @@ class TForm1 : public TForm {
 
  private:
   void Load(std::string_view layoutText);
+  const TArguments& args_;
+  TPrinter& printer_;
   std::optional<int> commandExitCode_;
 };
-
-// The application's main window, once created.
-extern TForm1* Form1;
 
 // Filter of the file dialog and the types that other programs usually open.
 inline constexpr const char* kOpenDialogFilter =

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "printing/printer.h"
-#include "printing/spooler_win32.h"
 #include "window/application.h"
+#include "cli/process_command_line.h"
 #include "associations/associations.h"
 #include "settings/extensions.h"
 #include "printing/printer_selection.h"
@@ -17,8 +17,6 @@
 #include "base/text_win32.h"
 
 namespace vantrelo {
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -71,9 +69,14 @@ std::string SettingsFailureMessage() {
 
 }  // namespace
 
-TForm1::TForm1() { Load(DesignedLayoutResource()); }
+TForm1::TForm1(const TArguments& args, TPrinter& printer) : args_(args), printer_(printer) {
+  Load(DesignedLayoutResource());
+}
 
-TForm1::TForm1(std::string_view layoutText) { Load(layoutText); }
+TForm1::TForm1(const TArguments& args, TPrinter& printer, std::string_view layoutText)
+    : args_(args), printer_(printer) {
+  Load(layoutText);
+}
 
 void TForm1::Load(std::string_view layoutText) {
   TFormLayout layout;
@@ -117,15 +120,15 @@ int TForm1::ScaleDesignSize(int v) const { return vantrelo::ScaleDesignSize(v, P
 
 void TForm1::FormCreate() {
   std::string path;
-  commandExitCode_ = ProcessCommandLine(path);
+  commandExitCode_ = ProcessCommandLine(args_, printer_, Caption(), path, PendingMessage);
   if (commandExitCode_) return;  // a command ran: the window is never built
   CreateAddedControls();
   OpenDialog1->Filter = kOpenDialogFilter;
-  ComboBox1->SetItems(Printer().PrinterNames());
+  ComboBox1->SetItems(printer_.PrinterNames());
   if (!path.empty() && FileExists(path)) Edit1->SetText(ExpandFileName(path));
   SelectPrinterForFile(Edit1->Text());
   UpdateExtensionPrinterButton();
-  if (!PendingMessage.empty()) Application().QueueAsyncCall([this](std::intptr_t data) { ShowPendingMessage(data); }, 0);
+  if (!PendingMessage.empty()) Application().QueueAsyncCall([this] { ShowPendingMessage(); });
 }
 
 void TForm1::CreateAddedControls() {
@@ -182,10 +185,10 @@ void TForm1::CreateAddedControls() {
 }
 
 void TForm1::SelectPrinterForFile(const std::string& path) {
-  const std::string name = ResolvePrinter("", path);
+  const std::string name = ResolvePrinter(printer_, "", path);
   const std::vector<std::string>& items = ComboBox1->Items();
   for (size_t i = 0; i < items.size(); ++i) {
-    if (SamePrinterName(items[i], name)) {
+    if (SameTextIgnoreCase(items[i], name)) {
       ComboBox1->SetItemIndex(static_cast<int>(i));
       return;
     }
@@ -200,7 +203,7 @@ void TForm1::UpdateExtensionPrinterButton() {
                                                  : "Always use this printer for ." + ext + " files");
 }
 
-void TForm1::ShowPendingMessage(std::intptr_t) {
+void TForm1::ShowPendingMessage() {
   ShowMessage(PendingMessage);
   PendingMessage.clear();
 }
@@ -224,7 +227,7 @@ void TForm1::Button2Click() {
     return;
   }
   try {
-    PrintRawFile(Edit1->Text(), ComboBox1->SelectedText());
+    PrintRawFile(printer_, Edit1->Text(), ComboBox1->SelectedText());
   } catch (const std::bad_alloc&) {
     ShowMessage("Could not print. Error: Out of memory.");
   } catch (const std::exception& e) {
@@ -278,7 +281,7 @@ void TForm1::AssociateButtonClick() {
       if (!WarningYesNo(warning)) return;
     }
   }
-  if (RegisterAssociations(list)) {
+  if (RegisterAssociations(list, args_.ParamStr(0))) {
     ExtensionsEdit->SetText(list);
     ShowMessage("Done. Double-clicking ." + ReplaceAll(list, ",", ", .") + " files will now print them with Vantrelo." + "\r\n" +
                 "\r\n" + "If Windows still opens them with another app, right-click one of those files, choose " +

@@ -1,5 +1,6 @@
 // A spooler for tests: reports any printers, default printer and session, fails chosen calls,
-// refuses documents or accepts only part of the bytes, and records every call and document.
+// raises from them, refuses documents or accepts only part of the bytes, and records every call
+// and document. Portable: the printer object is tested over it natively and under Wine.
 #pragma once
 
 #include <algorithm>
@@ -8,11 +9,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "printing/spooler.h"
-#include "printing/spooler_win32.h"
 
 namespace vantrelo {
 
@@ -42,6 +44,11 @@ class TFakeSpooler final : public TSpooler {
   bool KeepBytes = true;                         // off: writes are counted, the data is never read
   std::map<std::uint64_t, int> Probes;           // document offsets whose byte is recorded (-1: not seen)
   std::function<void()> OnStartDocument;         // runs when a document is begun
+  // Calls that raise std::runtime_error("spooler fault") instead of answering, by the first word
+  // of their record ("Enum", "Settings", ...): a wrapper that runs out of memory, say.
+  std::set<std::string> Raise;
+  // How the spooler compares printer names; Windows-side tests use the system's comparison.
+  std::function<bool(std::string_view, std::string_view)> NameComparison = SameTextAscii;
 
   // ---- what happened ----
   std::vector<std::string> Calls;  // "Open Label1", "StartDoc", "Write 1024", ...
@@ -57,44 +64,44 @@ class TFakeSpooler final : public TSpooler {
   }
 
   std::vector<TSpoolerPrinter> EnumeratePrinters() override {
-    Calls.push_back("Enum");
+    Record("Enum");
     return Reported;
   }
   std::string DefaultPrinterName() override { return Default; }
   std::optional<std::uint32_t> ProcessSessionId() override { return Session; }
 
-  THandle Open(const std::string& name) override {
-    Calls.push_back("Open " + name);
+  TPrinterHandle Open(const std::string& name) override {
+    Record("Open " + name);
     if (FailOpen.count(name)) {
       lastError_ = "Access is denied.";
       return nullptr;
     }
     const std::uintptr_t id = ++nextHandle_;
     handles_[id] = {name, -1};
-    return reinterpret_cast<THandle>(id);
+    return reinterpret_cast<TPrinterHandle>(id);
   }
-  void Close(THandle printer) override {
+  void Close(TPrinterHandle printer) override {
     Calls.push_back("Close " + State(printer).Name);
     handles_.erase(reinterpret_cast<std::uintptr_t>(printer));
   }
-  bool ReadDeviceSettings(THandle printer, const std::string& name) override {
-    Calls.push_back("Settings " + name);
+  bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override {
+    Record("Settings " + name);
     return State(printer).Name == name && !FailSettings.count(name);
   }
-  bool StartRawDocument(THandle printer) override {
-    Calls.push_back("StartDoc");
+  bool StartRawDocument(TPrinterHandle printer) override {
+    Record("StartDoc");
     if (OnStartDocument) OnStartDocument();
     if (RefuseDocument) return false;
     Documents.push_back({State(printer).Name, {}, 0, false, false});
     State(printer).Document = static_cast<int>(Documents.size()) - 1;
     return true;
   }
-  bool StartPage(THandle) override {
-    Calls.push_back("StartPage");
+  bool StartPage(TPrinterHandle) override {
+    Record("StartPage");
     return !FailStartPage;
   }
-  bool Write(THandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override {
-    Calls.push_back("Write " + std::to_string(count));
+  bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override {
+    Record("Write " + std::to_string(count));
     Offered.push_back(count);
     written = 0;
     const int index = State(printer).Document;
@@ -110,27 +117,33 @@ class TFakeSpooler final : public TSpooler {
     written = static_cast<std::uint32_t>(take);
     return take > 0;
   }
-  bool EndPage(THandle printer) override {
-    Calls.push_back("EndPage");
+  bool EndPage(TPrinterHandle printer) override {
+    Record("EndPage");
     if (const int index = State(printer).Document; index >= 0) Documents[static_cast<size_t>(index)].PageEnded = true;
     return true;
   }
-  bool EndDocument(THandle printer) override {
-    Calls.push_back("EndDoc");
+  bool EndDocument(TPrinterHandle printer) override {
+    Record("EndDoc");
     if (const int index = State(printer).Document; index >= 0) Documents[static_cast<size_t>(index)].Ended = true;
     State(printer).Document = -1;
     if (FailEndDocument) lastError_ = "The spooler service is not running.";
     return !FailEndDocument;
   }
   std::string LastErrorText() override { return lastError_; }
-  bool SameName(std::string_view a, std::string_view b) override { return SamePrinterName(a, b); }
+  bool SameName(std::string_view a, std::string_view b) override { return NameComparison(a, b); }
 
  private:
+  void Record(std::string call) {
+    const std::string first = call.substr(0, call.find(' '));
+    Calls.push_back(std::move(call));
+    if (Raise.count(first)) throw std::runtime_error("spooler fault");
+  }
+
   struct THandleState {
     std::string Name;
     int Document = -1;
   };
-  THandleState& State(THandle printer) { return handles_.at(reinterpret_cast<std::uintptr_t>(printer)); }
+  THandleState& State(TPrinterHandle printer) { return handles_.at(reinterpret_cast<std::uintptr_t>(printer)); }
 
   std::map<std::uintptr_t, THandleState> handles_;
   std::uintptr_t nextHandle_ = 0;
@@ -139,7 +152,7 @@ class TFakeSpooler final : public TSpooler {
 
 // Printers as the spooler reports them: local ones on USB ports unless a port is given.
 inline TSpoolerPrinter LocalPrinter(std::string name, std::string port = "USB001", std::uint32_t attributes = 0) {
-  return {std::move(name), std::move(port), "Generic / Text Only", attributes};
+  return {std::move(name), std::move(port), attributes};
 }
 
 }  // namespace vantrelo

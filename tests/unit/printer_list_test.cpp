@@ -46,10 +46,10 @@ TEST(SessionNumberInName, DigitsAfterABlankBeforeTheFinalParenthesis) {
 }
 
 TEST(OtherSession, OnlyRedirectedPrintersNamedForAnotherKnownSessionAreOthers) {
-  const TSpoolerPrinter redirected{"Zebra (redirected 3)", "TS001", "", 0};
-  const TSpoolerPrinter byAttribute{"Zebra (redirected 3)", "USB001", "", kPrinterAttributeTs};
-  const TSpoolerPrinter local{"Zebra (redirected 3)", "USB001", "", 0};
-  const TSpoolerPrinter unnumbered{"Zebra", "TS001", "", 0};
+  const TSpoolerPrinter redirected{"Zebra (redirected 3)", "TS001", 0};
+  const TSpoolerPrinter byAttribute{"Zebra (redirected 3)", "USB001", kPrinterAttributeTs};
+  const TSpoolerPrinter local{"Zebra (redirected 3)", "USB001", 0};
+  const TSpoolerPrinter unnumbered{"Zebra", "TS001", 0};
   EXPECT_FALSE(BelongsToOtherSession(redirected, 3));
   EXPECT_TRUE(BelongsToOtherSession(redirected, 2));
   EXPECT_TRUE(BelongsToOtherSession(byAttribute, 2));
@@ -66,10 +66,10 @@ std::vector<std::string> Names(const std::vector<TSpoolerPrinter>& list) {
 
 TEST(OrderPrinterList, DefaultFirstOthersInOrderOtherSessionsOut) {
   const std::vector<TSpoolerPrinter> reported = {
-      {"Office", "USB001", "", 0},
-      {"Zebra (redirected 4)", "TS004", "", 0},
-      {"Label1", "USB002", "", 0},
-      {"Archive", "LPT1:", "", 0},
+      {"Office", "USB001", 0},
+      {"Zebra (redirected 4)", "TS004", 0},
+      {"Label1", "USB002", 0},
+      {"Archive", "LPT1:", 0},
   };
   EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1)), (std::vector<std::string>{"Label1", "Office", "Archive"}));
   EXPECT_EQ(Names(OrderPrinterList(reported, "", 4)),

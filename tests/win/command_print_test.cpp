@@ -14,23 +14,14 @@ class BareFileHandOff : public TPrintingTest {
  protected:
   void SetUp() override {
     TPrintingTest::SetUp();
-    savedArgs_ = Args();
-    SetArgs(TArguments::FromList({folder.Path("vantrelo.exe")}));
     file_ = folder.Write("label.zpl", "^XA^XZ");
   }
-  void TearDown() override {
-    SetArgs(savedArgs_);
-    TPrintingTest::TearDown();
-  }
-  std::optional<int> Run(std::vector<std::string> args, std::string& message) {
-    args.insert(args.begin(), folder.Path("vantrelo.exe"));
-    return BareFileCommand(TArguments::FromList(args), "Corvanti Vantrelo Utility", message);
+  std::optional<int> Run(std::vector<std::string> words, std::string& message) {
+    words.insert(words.begin(), folder.Path("vantrelo.exe"));
+    return BareFileCommand(TArguments::FromList(words), printer, "Corvanti Vantrelo Utility", message);
   }
 
   std::string file_;
-
- private:
-  TArguments savedArgs_;
 };
 
 TEST_F(BareFileHandOff, APrinterThatIsNotInstalledIsNamedInTheMessage) {

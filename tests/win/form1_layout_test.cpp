@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fake_spooler.h"
 #include "window/form1.h"
 
 namespace vantrelo {
@@ -54,9 +55,14 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   return s;
 }
 
+// What the form is handed at start-up; loading the layout uses neither.
+const TArguments kArgs;
+TFakeSpooler spooler;
+TWinPrinter printer(spooler);
+
 std::string LoadError(const std::string& text) {
   try {
-    TForm1 form(text);
+    TForm1 form(kArgs, printer, text);
   } catch (const EFormLayout& e) {
     return e.what();
   }
@@ -67,7 +73,7 @@ TEST(MainWindowLayout, AProgramWithoutTheLayoutResourceCannotCreateTheWindow) {
   // This test program carries no "TFORM1" resource, as a broken build of the product would not.
   std::string error;
   try {
-    TForm1 form;
+    TForm1 form(kArgs, printer);
   } catch (const EFormLayout& e) {
     error = e.what();
   }
@@ -75,7 +81,7 @@ TEST(MainWindowLayout, AProgramWithoutTheLayoutResourceCannotCreateTheWindow) {
 }
 
 TEST(MainWindowLayout, BuildsTheDesignedControlsWithTheirProperties) {
-  TForm1 form(kLayout);
+  TForm1 form(kArgs, printer, kLayout);
   EXPECT_EQ(form.Caption(), "Corvanti Vantrelo Utility");
   EXPECT_EQ(form.ClientWidth(), 474);
   EXPECT_EQ(form.ClientHeight(), 238);

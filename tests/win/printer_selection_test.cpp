@@ -3,32 +3,22 @@
 #include "printing/printer_selection.h"
 
 #include "printing_fixture.h"
-#include "base/options.h"
 
 namespace vantrelo {
 namespace {
 
 class PrinterSelection : public TPrintingTest {
  protected:
-  void SetUp() override {
-    TPrintingTest::SetUp();
-    savedArgs_ = Args();
-    // The settings file lies beside argument 0.
-    SetArgs(TArguments::FromList({folder.Path("vantrelo.exe")}));
-  }
-  void TearDown() override {
-    SetArgs(savedArgs_);
-    TPrintingTest::TearDown();
-  }
   void Settings(const std::string& text) { folder.Write("vantrelo.ini", text); }
-
- private:
-  TArguments savedArgs_;
+  std::string Resolve(const std::string& explicitName, const std::string& fileName) {
+    return ResolvePrinter(printer, explicitName, fileName);
+  }
+  bool Exists(const std::string& name) { return PrinterExists(printer, name); }
 };
 
 TEST_F(PrinterSelection, ExplicitPrinterDecidesWithoutLookingFurther) {
   Settings("[Settings]\r\nDefaultPrinter=Office\r\n\r\n[Extensions]\r\nzpl=Office\r\n");
-  EXPECT_EQ(ResolvePrinter(" \tNowhere  ", "label.zpl"), "Nowhere");  // trimmed, installed or not
+  EXPECT_EQ(Resolve(" \tNowhere  ", "label.zpl"), "Nowhere");  // trimmed, installed or not
   EXPECT_FALSE(spooler.Called("Enum"));
 }
 
@@ -48,38 +38,38 @@ TEST_F(PrinterSelection, StoredChoicesDecideInTheirOrder) {
       {"C:\\Labels\\.zpl", "Office"},          // a name that only begins with a dot has no extension
       {"", "Office"},                          // no file chosen yet
   };
-  for (const auto& c : cases) EXPECT_EQ(ResolvePrinter("", c.file), c.printer) << c.file;
-  EXPECT_EQ(ResolvePrinter("   ", "label.zpl"), "Label1");  // a blank -p names no printer
+  for (const auto& c : cases) EXPECT_EQ(Resolve("", c.file), c.printer) << c.file;
+  EXPECT_EQ(Resolve("   ", "label.zpl"), "Label1");  // a blank -p names no printer
   EXPECT_FALSE(spooler.Called("Enum"));
 }
 
 TEST_F(PrinterSelection, WithoutStoredChoicesTheWindowsDefaultPrinterIsTaken) {
   Settings("[Settings]\r\nDefaultPrinter=  \r\n");  // blank counts as not set
-  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "Label1");
+  EXPECT_EQ(Resolve("", "label.zpl"), "Label1");
 }
 
 TEST_F(PrinterSelection, WithoutAWindowsDefaultTheFirstListedPrinterIsTaken) {
   spooler.Default.clear();
-  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "Office");
+  EXPECT_EQ(Resolve("", "label.zpl"), "Office");
 }
 
 TEST_F(PrinterSelection, NoPrintersAndNoSettingsGiveNoPrinter) {
   spooler.Reported.clear();
-  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "");
+  EXPECT_EQ(Resolve("", "label.zpl"), "");
 }
 
 TEST_F(PrinterSelection, AFailingDefaultSelectionGivesNoPrinter) {
   printer.SelectPrinter("Label1");  // selected and open; then it can no longer be opened
   spooler.FailOpen = {"Label1"};
-  EXPECT_EQ(ResolvePrinter("", "label.zpl"), "");
+  EXPECT_EQ(Resolve("", "label.zpl"), "");
 }
 
 TEST_F(PrinterSelection, PrinterExistsIgnoresCaseButNotBlanks) {
-  EXPECT_TRUE(PrinterExists("LABEL1"));
-  EXPECT_TRUE(PrinterExists("office"));
-  EXPECT_FALSE(PrinterExists(" Label1"));
-  EXPECT_FALSE(PrinterExists("Label"));
-  EXPECT_FALSE(PrinterExists(""));
+  EXPECT_TRUE(Exists("LABEL1"));
+  EXPECT_TRUE(Exists("office"));
+  EXPECT_FALSE(Exists(" Label1"));
+  EXPECT_FALSE(Exists("Label"));
+  EXPECT_FALSE(Exists(""));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Shared by the printing tests: a temporary folder with files in it, and the process-wide printer
-// object over a fake spooler for the length of one test.
+// Shared by the printing tests: a temporary folder with files in it that stands for the
+// executable's (the settings file lies beside argument 0), and a printer object over a fake
+// spooler.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,22 +67,32 @@ class TTempFolder {
   static inline int counter_ = 0;
 };
 
-// The process-wide printer over a fake spooler that lists Label1 (the Windows default) and Office.
+// The process's arguments replaced for the life of the object: the settings routines find the
+// settings file beside argument 0.
+class TArgsOverride {
+ public:
+  explicit TArgsOverride(TArguments args) : saved_(Args()) { SetArgs(std::move(args)); }
+  ~TArgsOverride() { SetArgs(saved_); }
+  TArgsOverride(const TArgsOverride&) = delete;
+  TArgsOverride& operator=(const TArgsOverride&) = delete;
+
+ private:
+  TArguments saved_;
+};
+
+// A printer object over a fake spooler that lists Label1 (the Windows default) and Office, and an
+// executable in a temporary folder.
 class TPrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
     spooler.Default = "Label1";
-    previous_ = InstallPrinter(&printer);
   }
-  void TearDown() override { InstallPrinter(previous_); }
 
   TFakeSpooler spooler;
   TWinPrinter printer{spooler};
   TTempFolder folder;
-
- private:
-  TPrinter* previous_ = nullptr;
+  TArgsOverride args{TArguments::FromList({folder.Path("vantrelo.exe")})};
 };
 
 }  // namespace vantrelo

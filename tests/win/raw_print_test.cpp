@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "base/system_error.h"
 #include "printing_fixture.h"
 
 namespace vantrelo {
@@ -15,15 +16,6 @@ std::string AllByteValues() {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
   return bytes;
-}
-
-std::string RaisedBy(const std::string& file, const std::string& printer) {
-  try {
-    PrintRawFile(file, printer);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 // A file of `size` bytes that takes no disk space: zeros with a few marked bytes.
@@ -48,12 +40,22 @@ std::string SparseFile(const TTempFolder& folder, const std::string& name, std::
   return path;
 }
 
-class RawPrint : public TPrintingTest {};
+class RawPrint : public TPrintingTest {
+ protected:
+  std::string RaisedBy(const std::string& file, const std::string& printerName) {
+    try {
+      PrintRawFile(printer, file, printerName);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(nothing raised)";
+  }
+};
 
 TEST_F(RawPrint, EveryByteValueArrivesUnchangedInOneDocument) {
   const std::string bytes = AllByteValues() + "\r\n\x1A\0^XA^XZ" + AllByteValues();
   const std::string file = folder.Write("all.prn", bytes);
-  PrintRawFile(file, "office");
+  PrintRawFile(printer, file, "office");
   ASSERT_EQ(spooler.Documents.size(), 1u);
   EXPECT_EQ(spooler.Documents[0].Printer, "Office");
   EXPECT_EQ(spooler.Documents[0].Bytes, bytes);
@@ -66,7 +68,7 @@ TEST_F(RawPrint, EveryByteValueArrivesUnchangedInOneDocument) {
 TEST_F(RawPrint, EachWriteOffersAllRemainingBytes) {
   const std::string bytes(1000, 'Z');
   spooler.AcceptPerCall = 300;
-  PrintRawFile(folder.Write("label.zpl", bytes), "Label1");
+  PrintRawFile(printer, folder.Write("label.zpl", bytes), "Label1");
   EXPECT_EQ(spooler.Offered, (std::vector<std::uint64_t>{1000, 700, 400, 100}));
   EXPECT_EQ(spooler.Documents.at(0).Bytes, bytes);
 }
@@ -90,7 +92,7 @@ TEST_F(RawPrint, ARefusedDocumentReportsNothingSent) {
   EXPECT_TRUE(spooler.Documents.empty());
   // The next print to the same printer works again.
   spooler.RefuseDocument = false;
-  PrintRawFile(file, "Label1");
+  PrintRawFile(printer, file, "Label1");
   ASSERT_EQ(spooler.Documents.size(), 1u);
   EXPECT_EQ(spooler.Documents[0].Accepted, 1024u);
 }
@@ -132,7 +134,7 @@ TEST_F(RawPrint, AFileBeingWrittenWithReadSharingIsPrintedAsItStands) {
   HANDLE writer = CreateFileW(Wide(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  PrintRawFile(file, "Label1");
+  PrintRawFile(printer, file, "Label1");
   CloseHandle(writer);
   EXPECT_EQ(spooler.Documents.at(0).Bytes, "first part");
 }
@@ -145,14 +147,14 @@ TEST_F(RawPrint, TheFileIsClosedBeforeThePrinterIsTouched) {
     exclusive = h != INVALID_HANDLE_VALUE;
     if (exclusive) CloseHandle(h);
   };
-  PrintRawFile(file, "Label1");
+  PrintRawFile(printer, file, "Label1");
   EXPECT_TRUE(exclusive);
 }
 
 TEST_F(RawPrint, UnicodeAndLongPathsAreOpened) {
   std::string name = "\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA9tiquette.zpl";  // 日本-étiquette.zpl
   EXPECT_TRUE(FileExists(folder.Write(name, "^XA^FDUnicode^XZ")));
-  PrintRawFile(folder.Path(name), "Label1");
+  PrintRawFile(printer, folder.Path(name), "Label1");
 
   // A path well past the classic 260-character limit, given without any prefix.
   std::wstring deep = Wide(folder.Path());
@@ -166,7 +168,7 @@ TEST_F(RawPrint, UnicodeAndLongPathsAreOpened) {
   }
   EXPECT_TRUE(FileExists(longFile));
   EXPECT_FALSE(FileExists(Narrow(deep)));  // a folder is no file
-  PrintRawFile(longFile, "Label1");
+  PrintRawFile(printer, longFile, "Label1");
   ASSERT_EQ(spooler.Documents.size(), 2u);
   EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^FDUnicode^XZ");
   EXPECT_EQ(spooler.Documents[1].Bytes, "^XA^FDLong^XZ");

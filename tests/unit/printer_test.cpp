@@ -1,12 +1,12 @@
-// The printer object over the fake spooler: the list, selection, documents and every error.
+// The printer object over the fake spooler: the list, selection, documents, every error, and
+// every printer it opens closed again on every path.
 #include "printing/printer.h"
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include <functional>
 
 #include "fake_spooler.h"
-#include "printing/spooler_win32.h"
 
 namespace vantrelo {
 namespace {
@@ -162,24 +162,6 @@ TEST(PrinterSelect, NamesAreFoundInAnyLetterCaseAndTheSelectedPrinterIsNotReopen
   EXPECT_EQ(spooler.OpenHandles(), 1);
 }
 
-TEST(PrinterSelect, UnicodeNamesAreListedSelectedAndPrintedTo) {
-  TFakeSpooler spooler;
-  const std::string name = "\xC3\x89tiquettes Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC";  // Étiquettes Zürich 東京
-  const std::string other = "\xC3\xA9TIQUETTES Z\xC3\x9C" "RICH \xE6\x9D\xB1\xE4\xBA\xAC";  // éTIQUETTES ZÜRICH 東京
-  spooler.Reported = {LocalPrinter("Office"), LocalPrinter(name)};
-  TWinPrinter printer(spooler);
-  EXPECT_EQ(printer.IndexOf(other), 1);
-  printer.SelectPrinter(other);
-  printer.SetRawMode(true);
-  printer.BeginDoc();
-  std::uint64_t written = 0;
-  printer.Write("^XA^XZ", 6, written);
-  printer.EndDoc();
-  ASSERT_EQ(spooler.Documents.size(), 1u);
-  EXPECT_EQ(spooler.Documents[0].Printer, name);
-  EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^XZ");
-}
-
 TEST(PrinterErrors, EveryMessageIsRaisedWhereItBelongs) {
   TFakeSpooler spooler;
   spooler.Reported = {LocalPrinter("Label1"), LocalPrinter("Office"), LocalPrinter("Broken")};
@@ -297,7 +279,11 @@ TEST(PrinterDocument, ADocumentTheSpoolerFailsToEndIsReported) {
   // The printer stays usable for the next document.
   spooler.FailEndDocument = false;
   printer.BeginDoc();
-  printer.EndDoc();
+  printer.Write("^XZ", 3, written);
+  EXPECT_EQ(RaisedBy([&] { printer.EndDoc(); }), "(nothing raised)");
+  ASSERT_EQ(spooler.Documents.size(), 2u);
+  EXPECT_TRUE(spooler.Documents[1].Ended);
+  EXPECT_EQ(spooler.Documents[1].Bytes, "^XZ");
 }
 
 TEST(PrinterDocument, AWriteOffersAtMostWhatOneSpoolerCallTakes) {
@@ -315,21 +301,63 @@ TEST(PrinterDocument, AWriteOffersAtMostWhatOneSpoolerCallTakes) {
   EXPECT_EQ(written, 0xFFFFFFFFull);
 }
 
-TEST(Win32Spooler, AnUnknownPrinterFailsWithTheSystemsReason) {
-  TWin32Spooler spooler;
-  EXPECT_EQ(spooler.Open("No Such Printer \xC3\xA9"), nullptr);
-  EXPECT_EQ(spooler.LastErrorText(), SystemErrorText(ERROR_INVALID_PRINTER_NAME));
-  TWinPrinter printer(spooler);
-  // Whatever this machine has installed, a name nobody has is not listed.
-  EXPECT_EQ(printer.IndexOf("No Such Printer \xC3\xA9"), -1);
+TEST(PrinterHandles, AFaultWhileAPrinterIsOpenedLeavesItClosedAndTheSelectionAsItWas) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
+  {
+    TWinPrinter printer(spooler);
+    EXPECT_EQ(printer.PrinterIndex(), 0);
+    spooler.Raise = {"Settings"};
+    EXPECT_THROW(printer.SelectPrinter("Label1"), std::runtime_error);
+    EXPECT_EQ(spooler.CountCalls("Close Label1"), 1);
+    EXPECT_EQ(spooler.OpenHandles(), 1);  // Office's only
+    EXPECT_EQ(printer.PrinterName(), "Office");
+  }
+  EXPECT_EQ(spooler.OpenHandles(), 0);
 }
 
-TEST(Win32Spooler, NamesCompareWholeWithUnicodeLetterCaseIgnored) {
-  EXPECT_TRUE(SamePrinterName("\xC3\x89tiquettes Z\xC3\xBCrich", "\xC3\xA9TIQUETTES Z\xC3\x9CRICH"));
-  EXPECT_TRUE(SamePrinterName("Label1", "LABEL1"));
-  EXPECT_FALSE(SamePrinterName("Label1", "Label1 "));
-  EXPECT_FALSE(SamePrinterName("Label1", "Label"));
-  EXPECT_FALSE(SamePrinterName("Stra\xC3\x9F" "e", "Strasse"));  // no linguistic folding
+TEST(PrinterHandles, AFaultWhileTheDefaultIsSelectedKeepsThePreviousPrinterOpenAndSelected) {
+  for (const char* fault : {"Enum", "Open", "Settings"}) {
+    SCOPED_TRACE(fault);
+    TFakeSpooler spooler;
+    spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
+    {
+      TWinPrinter printer(spooler);
+      printer.SelectPrinter("Label1");
+      spooler.Raise = {fault};
+      EXPECT_THROW(printer.SetToDefaultPrinter(), std::runtime_error);
+      spooler.Raise.clear();
+      EXPECT_EQ(printer.PrinterIndex(), 1);
+      EXPECT_EQ(spooler.OpenHandles(), 1);
+      // Still open: a document goes to it without opening it again.
+      const int opens = spooler.CountCalls("Open Label1");
+      printer.SetRawMode(true);
+      printer.BeginDoc();
+      std::uint64_t written = 0;
+      printer.Write("^XA", 3, written);
+      printer.EndDoc();
+      EXPECT_EQ(spooler.CountCalls("Open Label1"), opens);
+      ASSERT_EQ(spooler.Documents.size(), 1u);
+      EXPECT_EQ(spooler.Documents[0].Printer, "Label1");
+    }
+    EXPECT_EQ(spooler.OpenHandles(), 0);
+  }
+}
+
+TEST(PrinterHandles, EveryPrinterOpenedIsClosedWhenThePrinterObjectGoes) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1"), LocalPrinter("Archive")};
+  {
+    TWinPrinter printer(spooler);
+    printer.SelectPrinter("Label1");
+    printer.SelectPrinter("Archive");
+    printer.SetToDefaultPrinter();
+    spooler.FailOpen = {"Office"};
+    spooler.Reported.push_back(LocalPrinter("New"));
+    EXPECT_EQ(RaisedBy([&] { printer.SetToDefaultPrinter(); }), "Unable to set default printer!");
+    EXPECT_EQ(spooler.OpenHandles(), 1);
+  }
+  EXPECT_EQ(spooler.OpenHandles(), 0);
 }
 
 }  // namespace

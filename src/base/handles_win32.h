@@ -1,0 +1,54 @@
+// The Windows handle kinds, each owned by a TUniqueHandle.
+#pragma once
+
+#include <windows.h>
+
+#include "base/unique_handle.h"
+
+namespace vantrelo {
+
+struct TKernelHandleCloser {  // files and other kernel objects; invalid is INVALID_HANDLE_VALUE
+  using Type = HANDLE;
+  static Type Invalid() { return INVALID_HANDLE_VALUE; }
+  bool Close(Type h) const { return CloseHandle(h) != FALSE; }
+};
+using TFileHandle = TUniqueHandle<TKernelHandleCloser>;
+
+struct TFindCloser {  // FindFirstFileW
+  using Type = HANDLE;
+  static Type Invalid() { return INVALID_HANDLE_VALUE; }
+  bool Close(Type h) const { return FindClose(h) != FALSE; }
+};
+using TFindHandle = TUniqueHandle<TFindCloser>;
+
+struct TKeyCloser {  // an open registry key
+  using Type = HKEY;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type h) const { return RegCloseKey(h) == ERROR_SUCCESS; }
+};
+using TKeyHandle = TUniqueHandle<TKeyCloser>;
+
+struct TLibraryCloser {  // LoadLibraryExW
+  using Type = HMODULE;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type h) const { return FreeLibrary(h) != FALSE; }
+};
+using TLibraryHandle = TUniqueHandle<TLibraryCloser>;
+
+template <class T>
+struct TGdiObjectCloser {  // fonts, brushes and the like
+  using Type = T;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type h) const { return DeleteObject(h) != FALSE; }
+};
+using TFontHandle = TUniqueHandle<TGdiObjectCloser<HFONT>>;
+
+struct TWindowDcCloser {  // GetDC and GetWindowDC: released to the window they came from
+  using Type = HDC;
+  HWND window = nullptr;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type h) const { return ReleaseDC(window, h) != 0; }
+};
+using TWindowDc = TUniqueHandle<TWindowDcCloser>;
+
+}  // namespace vantrelo

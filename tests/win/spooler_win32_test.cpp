@@ -1,0 +1,87 @@
+// The Windows spooler behind the seam, and printer names compared as Windows compares them.
+#include "printing/spooler_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "base/system_error.h"
+#include "base/text_win32.h"
+#include "fake_spooler.h"
+#include "printing/printer.h"
+
+namespace vantrelo {
+namespace {
+
+TEST(Win32Spooler, AnUnknownPrinterFailsWithTheSystemsReason) {
+  TWin32Spooler spooler;
+  EXPECT_EQ(spooler.Open("No Such Printer \xC3\xA9"), nullptr);
+  EXPECT_EQ(spooler.LastErrorText(), SystemErrorText(ERROR_INVALID_PRINTER_NAME));
+  TWinPrinter printer(spooler);
+  // Whatever this machine has installed, a name nobody has is not listed.
+  EXPECT_EQ(printer.IndexOf("No Such Printer \xC3\xA9"), -1);
+}
+
+TEST(Win32Spooler, AMissingSpoolerFunctionReportsItselfNotAStaleError) {
+  // A spooler library that is not there: every function is missing.
+  TWin32Spooler spooler(L"vantrelo-no-such-spooler.drv");
+  const std::string missing = SystemErrorText(ERROR_PROC_NOT_FOUND);
+  const struct {
+    const char* call;
+    std::function<bool()> run;
+  } cases[] = {
+      {"EndDocument", [&] { return spooler.EndDocument(nullptr); }},
+      {"EndPage", [&] { return spooler.EndPage(nullptr); }},
+      {"StartRawDocument", [&] { return spooler.StartRawDocument(nullptr); }},
+      {"StartPage", [&] { return spooler.StartPage(nullptr); }},
+      {"ReadDeviceSettings", [&] { return spooler.ReadDeviceSettings(nullptr, "Label1"); }},
+      {"Write",
+       [&] {
+         std::uint32_t written = 7;
+         const bool ok = spooler.Write(nullptr, "x", 1, written);
+         EXPECT_EQ(written, 0u);
+         return ok;
+       }},
+      {"Open", [&] { return spooler.Open("Label1") != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    SetLastError(ERROR_ACCESS_DENIED);  // whatever came before must not show through
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(spooler.LastErrorText(), missing);
+  }
+  EXPECT_TRUE(spooler.EnumeratePrinters().empty());
+  EXPECT_EQ(spooler.DefaultPrinterName(), "");
+}
+
+TEST(PrinterNames, CompareWholeWithUnicodeLetterCaseIgnored) {
+  EXPECT_TRUE(SameTextIgnoreCase("\xC3\x89tiquettes Z\xC3\xBCrich", "\xC3\xA9TIQUETTES Z\xC3\x9CRICH"));
+  EXPECT_TRUE(SameTextIgnoreCase("Label1", "LABEL1"));
+  EXPECT_FALSE(SameTextIgnoreCase("Label1", "Label1 "));
+  EXPECT_FALSE(SameTextIgnoreCase("Label1", "Label"));
+  EXPECT_FALSE(SameTextIgnoreCase("Stra\xC3\x9F" "e", "Strasse"));  // no linguistic folding
+  TWin32Spooler spooler;
+  EXPECT_TRUE(spooler.SameName("\xC3\x89tiquettes", "\xC3\xA9TIQUETTES"));
+}
+
+TEST(PrinterNames, UnicodeNamesAreListedSelectedAndPrintedTo) {
+  TFakeSpooler spooler;
+  spooler.NameComparison = SameTextIgnoreCase;  // as the Windows spooler compares them
+  const std::string name = "\xC3\x89tiquettes Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC";  // Étiquettes Zürich 東京
+  const std::string other = "\xC3\xA9TIQUETTES Z\xC3\x9C" "RICH \xE6\x9D\xB1\xE4\xBA\xAC";  // éTIQUETTES ZÜRICH 東京
+  spooler.Reported = {LocalPrinter("Office"), LocalPrinter(name)};
+  TWinPrinter printer(spooler);
+  EXPECT_EQ(printer.IndexOf(other), 1);
+  printer.SelectPrinter(other);
+  printer.SetRawMode(true);
+  printer.BeginDoc();
+  std::uint64_t written = 0;
+  printer.Write("^XA^XZ", 6, written);
+  printer.EndDoc();
+  ASSERT_EQ(spooler.Documents.size(), 1u);
+  EXPECT_EQ(spooler.Documents[0].Printer, name);
+  EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^XZ");
+}
+
+}  // namespace
+}  // namespace vantrelo
