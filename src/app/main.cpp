@@ -2,7 +2,6 @@
 // window. The window's creation runs the command processor, which may end the start here.
 #include <windows.h>
 
-#include <exception>
 #include <memory>
 
 #include "base/module_path.h"
@@ -34,8 +33,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::unique_ptr<TForm1> Form1;
   try {
     Form1 = std::make_unique<TForm1>(Args(), printer);
-  } catch (const std::exception& e) {
-    Application().ShowException(e.what());
+  } catch (...) {
+    Application().HandleException();
     return kExitStartupFailed;
   }
   Application().CreateForm(*Form1);  // FormCreate: a command ends the process here

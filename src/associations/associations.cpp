@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "settings/extensions.h"
 #include "base/text.h"
 
@@ -19,52 +20,20 @@ const std::string kClassKeysDeepestFirst[] = {
     kClassKey + "\\DefaultIcon", kClassKey,
 };
 
-// Closes the registry's open key when the scope ends, on every path.
-class KeyCloser {
- public:
-  explicit KeyCloser(Registry& registry) : registry_(registry) {}
-  KeyCloser(const KeyCloser&) = delete;
-  KeyCloser& operator=(const KeyCloser&) = delete;
-  ~KeyCloser() { registry_.CloseKey(); }
-
- private:
-  Registry& registry_;
+// The registry's open key, closed when the scope ends, on every path.
+struct TOpenKeyCloser {
+  using Type = Registry*;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type registry) const {
+    registry->CloseKey();
+    return true;
+  }
 };
-
-// The extensions of a normalised list: items separated by ","; an item that holds a double quote
-// is enclosed in double quotes with its own quotes doubled. Items never hold a comma.
-std::vector<std::string> SplitNormalizedList(const std::string& list) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    std::string item = list.substr(start, end - start);
-    if (item.size() >= 2 && item.front() == '"' && item.back() == '"')
-      item = ReplaceAll(std::string_view(item).substr(1, item.size() - 2), "\"\"", "\"");
-    if (!item.empty()) items.push_back(std::move(item));
-    start = end + 1;
-  }
-  return items;
-}
-
-// Joins extensions as a normalised list does; an empty name has no place in such a list.
-std::string JoinExtensions(const std::vector<std::string>& extensions) {
-  std::string joined;
-  for (const std::string& ext : extensions) {
-    if (ext.empty()) continue;
-    if (!joined.empty()) joined += ',';
-    if (ext.find('"') != std::string::npos)
-      joined += '"' + ReplaceAll(ext, "\"", "\"\"") + '"';
-    else
-      joined += ext;
-  }
-  return joined;
-}
+using TOpenKey = TUniqueHandle<TOpenKeyCloser>;
 
 bool WriteKey(Registry& registry, const std::string& path, const std::string& value) {
   if (!registry.OpenKey(path, true)) return false;
-  KeyCloser closer(registry);
+  TOpenKey closer(&registry);
   return registry.WriteDefaultValue(value);
 }
 
@@ -83,12 +52,18 @@ bool WriteAllKeys(Registry& registry, const std::string& exePath, const std::vec
   return true;
 }
 
+// Adds a removed extension key to the report; a key named "." (or "*.") has no extension to name.
+void Report(std::vector<std::string>& removed, const std::string& keyName) {
+  std::string ext = NormalizeExtension(keyName);
+  if (!ext.empty()) removed.push_back(std::move(ext));
+}
+
 // Removes the extension keys that point to the class, then the class keys. Returns early, leaving
 // the rest untouched, when a listing fails.
 void RemoveAssociations(Registry& registry, std::vector<std::string>& removed) {
   std::vector<std::string> names;
   if (registry.OpenKeyReadOnly(kClassesKey)) {
-    KeyCloser closer(registry);
+    TOpenKey closer(&registry);
     std::optional<std::vector<std::string>> listed = registry.GetKeyNames();
     if (!listed) return;
     names = std::move(*listed);
@@ -101,7 +76,7 @@ void RemoveAssociations(Registry& registry, std::vector<std::string>& removed) {
     bool holdsMore = false;
     {
       if (!registry.OpenKeyReadOnly(path)) continue;
-      KeyCloser closer(registry);
+      TOpenKey closer(&registry);
       // A default value that is not text (say a number another program left on some extension)
       // cannot name our class: that key is skipped like one that cannot be opened. Stopping
       // there would leave every later key of ours associated, and the class too, while the
@@ -120,11 +95,11 @@ void RemoveAssociations(Registry& registry, std::vector<std::string>& removed) {
     if (!ours) continue;
 
     if (!holdsMore) {
-      if (registry.DeleteKey(path)) removed.push_back(NormalizeExtension(name));
+      if (registry.DeleteKey(path)) Report(removed, name);
     } else if (registry.OpenKey(path, false)) {
-      KeyCloser closer(registry);
+      TOpenKey closer(&registry);
       // Reported only when the value is gone: otherwise the key still opens files with us.
-      if (registry.DeleteDefaultValue()) removed.push_back(NormalizeExtension(name));
+      if (registry.DeleteDefaultValue()) Report(removed, name);
     }
   }
 
@@ -136,9 +111,9 @@ void RemoveAssociations(Registry& registry, std::vector<std::string>& removed) {
 bool RegisterAssociations(const std::string& list, const AssociationPlatform& platform) {
   std::string normalized;
   try {
-    normalized = NormalizeExtensionList(list);
-    std::vector<std::string> extensions = SplitNormalizedList(normalized);
+    const std::vector<std::string> extensions = NormalizedExtensions(list);
     if (extensions.empty()) return false;
+    normalized = JoinExtensionList(extensions);
     if (!WriteAllKeys(platform.registry, platform.exePath, extensions)) return false;
   } catch (...) {
     platform.registry.CloseKey();
@@ -168,7 +143,7 @@ std::string UnregisterAssociations(const AssociationPlatform& platform) {
   } catch (...) {
   }
   try {
-    return JoinExtensions(removed);
+    return JoinExtensionList(removed);
   } catch (...) {
     return std::string();
   }

@@ -1,6 +1,5 @@
-#include <exception>
-
 #include "cli/commands.h"
+#include "base/exception_message.h"
 #include "base/console.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
@@ -21,8 +20,8 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   }
   try {
     PrintRawFile(printerObject, file, printer);
-  } catch (const std::exception& e) {
-    ConsoleWriteLine(std::string("Could not print. Error: ") + e.what());
+  } catch (...) {
+    ConsoleWriteLine("Could not print. Error: " + CurrentExceptionMessage());
     return kExitPrintFailed;
   }
   return kExitDone;
@@ -39,9 +38,9 @@ std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObje
   if (PrinterExists(printerObject, printer)) {
     try {
       PrintRawFile(printerObject, file, printer);
-    } catch (const std::exception& e) {
+    } catch (...) {
       ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
-                                "\".\r\n\r\nError: " + e.what());
+                                "\".\r\n\r\nError: " + CurrentExceptionMessage());
       return kExitPrintFailed;
     }
     return kExitDone;

@@ -10,7 +10,7 @@ class TPrinter;
 
 // What the usage text shows of this computer.
 struct THelpFacts {
-  std::string Version;         // "1.1.0.0"
+  std::string Version;         // "a.b.c.d", from the version resource
   std::string SettingsPath;    // the full path of vantrelo.ini
   std::string DefaultPrinter;  // the stored default printer; empty: none stored
   std::vector<std::string> Printers;  // the printer list, Windows default first

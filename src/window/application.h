@@ -15,8 +15,8 @@ class TApplication {
   std::string Title;
   bool Scaled = false;  // forms follow their monitor's pixel density
 
-  // Runs the form's OnCreate. An error escaping it is shown in an error box and start-up goes on
-  // with what was built. The first form created becomes the main form.
+  // Runs the form's OnCreate. An error escaping it is reported (HandleException) and start-up
+  // goes on with what was built. The first form created becomes the main form.
   void CreateForm(TForm& form);
   TForm* MainForm() const { return mainForm_; }
 
@@ -28,6 +28,10 @@ class TApplication {
   void QueueAsyncCall(std::function<void()> call);
   void ProcessAsyncCalls();  // called by the main form on its wake-up message
 
+  // Reports the exception being handled (call it inside a catch block): OnException when set,
+  // else ShowException with its message.
+  void HandleException() const;
+  std::function<void(const std::string& message)> OnException;
   // The report of an unexpected error: an error box captioned with the title.
   void ShowException(const std::string& message) const;
 

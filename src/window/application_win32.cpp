@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <new>
-
+#include "base/exception_message.h"
 #include "cli/exit_code.h"
-#include "window/controls.h"
+#include "window/form.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
@@ -19,12 +18,8 @@ void TApplication::CreateForm(TForm& form) {
   if (!mainForm_) mainForm_ = &form;
   try {
     if (form.OnCreate) form.OnCreate();
-  } catch (const std::bad_alloc&) {
-    ShowException("Out of memory.");
-  } catch (const std::exception& e) {
-    ShowException(e.what());
   } catch (...) {
-    ShowException("Unexpected error.");
+    HandleException();
   }
 }
 
@@ -32,8 +27,8 @@ int TApplication::Run() {
   if (!mainForm_) return 0;
   try {
     mainForm_->Show();
-  } catch (const std::exception& e) {
-    ShowException(e.what());
+  } catch (...) {
+    HandleException();
     return kExitStartupFailed;
   }
   running_ = true;
@@ -64,6 +59,14 @@ void TApplication::ProcessAsyncCalls() {
   auto calls = std::move(asyncCalls_);
   asyncCalls_.clear();
   for (auto& call : calls) call();
+}
+
+void TApplication::HandleException() const {
+  const std::string message = CurrentExceptionMessage();
+  if (OnException)
+    OnException(message);
+  else
+    ShowException(message);
 }
 
 void TApplication::ShowException(const std::string& message) const {

@@ -11,6 +11,9 @@
 #include "base/options.h"
 #include "printing/printer.h"
 #include "window/controls.h"
+#include "window/dialogs.h"
+#include "window/form.h"
+#include "window/group_box.h"
 
 namespace vantrelo {
 
@@ -72,7 +75,8 @@ class TForm1 : public TForm {
 // Filter of the file dialog and the types that other programs usually open.
 inline constexpr const char* kOpenDialogFilter =
     "Raw printer files (*.zpl;*.epl;*.dpl;*.ipl;*.prn)|*.zpl;*.epl;*.dpl;*.ipl;*.prn|All files (*.*)|*.*";
-inline constexpr const char* kCommonFileTypes =
-    "txt,prn,csv,xml,json,log,pdf,doc,docx,xls,xlsx,htm,html,jpg,jpeg,png,bmp,gif,tif,tiff,ini,bat,cmd,exe,zip";
+inline constexpr std::string_view kCommonFileTypes[] = {
+    "txt", "prn", "csv", "xml", "json", "log", "pdf", "doc", "docx", "xls", "xlsx", "htm", "html",
+    "jpg", "jpeg", "png", "bmp", "gif", "tif", "tiff", "ini", "bat", "cmd", "exe", "zip"};
 
 }  // namespace vantrelo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "printing/printer.h"
+#include "base/exception_message.h"
 #include "window/application.h"
 #include "cli/process_command_line.h"
 #include "associations/associations.h"
@@ -48,17 +49,6 @@ std::string ExpandFileName(const std::string& path) {
       return Narrow(out);
     }
     out.resize(n);
-  }
-}
-
-std::vector<std::string> SplitCommas(const std::string& list) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = list.find(',', start);
-    parts.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) return parts;
-    start = comma + 1;
   }
 }
 
@@ -228,10 +218,8 @@ void TForm1::Button2Click() {
   }
   try {
     PrintRawFile(printer_, Edit1->Text(), ComboBox1->SelectedText());
-  } catch (const std::bad_alloc&) {
-    ShowMessage("Could not print. Error: Out of memory.");
-  } catch (const std::exception& e) {
-    ShowMessage(std::string("Could not print. Error: ") + e.what());
+  } catch (...) {
+    ShowMessage("Could not print. Error: " + CurrentExceptionMessage());
   }
 }
 
@@ -264,11 +252,10 @@ void TForm1::AssociateButtonClick() {
     return;
   }
   {
-    const std::vector<std::string> common = SplitCommas(kCommonFileTypes);
     std::string collected;
-    for (const std::string& ext : SplitCommas(list)) {
-      for (const std::string& c : common) {
-        if (SameTextAscii(ext, c)) {
+    for (const std::string& ext : NormalizedExtensions(list)) {
+      for (std::string_view common : kCommonFileTypes) {
+        if (SameTextAscii(ext, common)) {
           collected += (collected.empty() ? "." : ", .") + ext;
           break;
         }

@@ -7,6 +7,23 @@
 
 namespace vantrelo {
 
+bool TLayoutProperty::Expect(TLayoutValue::Kind kind, std::string& error) const {
+  if (value.kind == kind) return true;
+  static const char* const names[] = {"a whole number", "a text", "an identifier", "a set"};
+  error = name + " must be " + names[static_cast<int>(kind)];
+  return false;
+}
+
+bool TLayoutProperty::ReadBool(bool& out, std::string& error) const {
+  if (!Expect(TLayoutValue::Kind::Identifier, error)) return false;
+  if (value.text == "true" || value.text == "false") {
+    out = value.text == "true";
+    return true;
+  }
+  error = name + " must be true or false";
+  return false;
+}
+
 const TLayoutProperty* TLayoutObject::Find(std::string_view propertyName) const {
   for (const TLayoutProperty& p : properties)
     if (p.name == propertyName) return &p;

@@ -33,6 +33,11 @@ struct TLayoutProperty {
   std::string name;
   TLayoutValue value;
   int line = 0;
+
+  // True when the value is of `kind`; else false, with `error` saying what it must be.
+  bool Expect(TLayoutValue::Kind kind, std::string& error) const;
+  // The identifier true or false as `out`; else false, with `error` saying so.
+  bool ReadBool(bool& out, std::string& error) const;
 };
 
 struct TLayoutObject {

@@ -2,10 +2,9 @@
 # keeps running. Static console programs, run under Wine by the end-to-end tests.
 foreach(tool uidriver spoolprobe winhold)
   add_executable(${tool} ${CMAKE_SOURCE_DIR}/tests/tools/${tool}.cpp)
-  target_compile_definitions(${tool} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
   target_compile_options(${tool} PRIVATE ${WARNINGS})
   target_link_options(${tool} PRIVATE -static -municode)
-  target_link_libraries(${tool} PRIVATE user32 gdi32)
+  target_link_libraries(${tool} PRIVATE win32_api user32 gdi32)
 endforeach()
 # None of them links winspool.drv. Wine reads the CUPS queues into its printer list only in a
 # process that loads winspool.drv while no other process has it loaded, so the long-lived winhold
@@ -15,11 +14,11 @@ endforeach()
 # loads a library with the default search order) and plantdll.dll (a stand-in planted under a
 # system DLL's name beside a copy of vantrelo.exe).
 add_executable(wintool ${CMAKE_SOURCE_DIR}/tests/tools/wintool.cpp)
-target_compile_definitions(wintool PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+target_link_libraries(wintool PRIVATE win32_api)
 target_compile_options(wintool PRIVATE ${WARNINGS})
 target_link_options(wintool PRIVATE -static -municode)
 add_library(plantdll SHARED ${CMAKE_SOURCE_DIR}/tests/tools/plantdll.cpp)
 set_target_properties(plantdll PROPERTIES PREFIX "")
-target_compile_definitions(plantdll PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN)
+target_link_libraries(plantdll PRIVATE win32_api)
 target_compile_options(plantdll PRIVATE ${WARNINGS})
 target_link_options(plantdll PRIVATE -static -s)

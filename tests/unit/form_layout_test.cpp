@@ -93,6 +93,26 @@ TEST(FormLayout, RejectsBrokenInputWithTheLineAndTheFault) {
   }
 }
 
+TEST(FormLayout, PropertyValuesAreReadForTheKindTheyMustBe) {
+  TFormLayout layout;
+  std::string error;
+  ASSERT_TRUE(ParseFormLayout("vantrelo-layout 1\nform F: TForm\n  A = 1\n  B = true\n  C = no\n  D = \"true\"\n",
+                              layout, error))
+      << error;
+  const TLayoutObject& f = layout.form;
+  EXPECT_TRUE(f.Find("A")->Expect(TLayoutValue::Kind::Integer, error));
+  EXPECT_FALSE(f.Find("A")->Expect(TLayoutValue::Kind::Set, error));
+  EXPECT_EQ(error, "A must be a set");
+  bool on = false;
+  EXPECT_TRUE(f.Find("B")->ReadBool(on, error));
+  EXPECT_TRUE(on);
+  EXPECT_FALSE(f.Find("C")->ReadBool(on, error));
+  EXPECT_EQ(error, "C must be true or false");
+  EXPECT_FALSE(f.Find("D")->ReadBool(on, error));
+  EXPECT_EQ(error, "D must be an identifier");
+  EXPECT_TRUE(on);  // unchanged by a failed read
+}
+
 TEST(FormLayout, TheShippedMainWindowLayoutParses) {
   const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "src" / "app" / "form1.layout";
   std::ifstream in(path, std::ios::binary);

@@ -1,12 +1,14 @@
-// The application object's report of an error raised while a form is created: start-up goes on.
-// (Without a display, as these tests run, the error box returns at once.)
+// The application object's report of an error raised while a form is created: the error is
+// reported once, with its message, and start-up goes on.
 #include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "window/application.h"
-#include "window/controls.h"
+#include "window/form.h"
 
 namespace vantrelo {
 namespace {
@@ -15,25 +17,28 @@ TEST(Application, AnErrorDuringFormCreationIsReportedAndStartUpGoesOn) {
   struct Case {
     const char* what;
     void (*raise)();
+    const char* reported;
   } const cases[] = {
-      {"runtime error", [] { throw std::runtime_error("disk on fire"); }},
-      {"out of memory", [] { throw std::bad_alloc(); }},
-      {"not an exception class", [] { throw 42; }},
+      {"runtime error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+      {"out of memory", [] { throw std::bad_alloc(); }, "Out of memory."},
+      {"not an exception class", [] { throw 42; }, "Unexpected error."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TApplication app;
     app.Title = "Vantrelo";
+    std::vector<std::string> reports;
+    app.OnException = [&](const std::string& message) { reports.push_back(message); };
     TForm form;
-    bool before = false, after = false;
+    bool ran = false;
     form.OnCreate = [&] {
-      before = true;
+      ran = true;
       c.raise();
-      after = true;
     };
-    EXPECT_NO_THROW(app.CreateForm(form)) << c.what;
-    EXPECT_TRUE(before) << c.what;
-    EXPECT_FALSE(after) << c.what;
-    EXPECT_EQ(app.MainForm(), &form) << c.what;  // the window still opens with what was built
+    EXPECT_NO_THROW(app.CreateForm(form));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(reports, std::vector<std::string>{c.reported});
+    EXPECT_EQ(app.MainForm(), &form);  // the window still opens with what was built
   }
 }
 

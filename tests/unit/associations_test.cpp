@@ -177,9 +177,11 @@ TEST_F(AssociationsTest, UnregistrationRemovesOnlyKeysThatPointToTheClass) {
   registry.SetValue(Ext(".ipl"), "Content Type", "application/octet-stream");
   registry.SetDefault(Ext(".lbl"), "Vantrelo.RawFile");
   registry.AddKey(Ext(".lbl\\OpenWithProgids"));
+  registry.SetDefault(Ext("."), "Vantrelo.RawFile");  // removed, but names no extension
   AddClassKeys();
 
   EXPECT_EQ(Unregister(), "zpl,epl,dpl,ipl,lbl");
+  EXPECT_FALSE(registry.Exists(Ext(".")));
   EXPECT_EQ(notifications, 1);
 
   for (const char* gone : {".ZPL", ".epl", ".dpl"}) EXPECT_FALSE(registry.Exists(Ext(gone))) << gone;

@@ -1,0 +1,388 @@
+#include "window/form.h"
+
+#include <commctrl.h>
+
+#include "base/exception_message.h"
+#include "base/text_win32.h"
+#include "window/application.h"
+#include "window/controls.h"
+#include "window/dialogs.h"
+#include "window/dpi.h"
+#include "window/group_box.h"
+#include "window/scaling.h"
+
+namespace vantrelo {
+
+namespace {
+
+using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using SystemParametersInfoForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+
+// Runs a handler from inside a window procedure: nothing may unwind through the system's frames.
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (...) {
+    Application().HandleException();
+  }
+}
+
+}  // namespace
+
+namespace {
+const wchar_t kFormClass[] = L"VantreloForm";
+}
+
+TForm::TForm() : TWinContainer(this) {}
+
+TForm::~TForm() {
+  if (handle_) DestroyWindow(handle_);
+}
+
+TComponent* TForm::FindComponent(std::string_view name) const {
+  for (const auto& c : components_)
+    if (c->Name == name) return c.get();
+  return nullptr;
+}
+
+void TForm::LoadLayout(const TFormLayout& layout) {
+  auto fail = [&](int line, const std::string& what) {
+    throw EFormLayout("The designed layout of " + layout.form.className + " is invalid: line " + std::to_string(line) + ": " + what);
+  };
+  Name = layout.form.name;
+  std::string error;
+  // The density comes first: every length of the layout is in its pixels.
+  if (const TLayoutProperty* ppi = layout.form.Find("PixelsPerInch"))
+    if (!SetLayoutProperty(*ppi, error)) fail(ppi->line, error);
+  for (const TLayoutProperty& p : layout.form.properties) {
+    if (p.name == "PixelsPerInch") continue;
+    bool ok = p.name.rfind("On", 0) == 0
+                  ? (p.Expect(TLayoutValue::Kind::Identifier, error) && BindEvent(*this, p.name, p.value.text))
+                  : SetLayoutProperty(p, error);
+    if (!ok) fail(p.line, error.empty() ? "no handler " + p.value.text + " for " + p.name : error);
+    error.clear();
+  }
+  for (const TLayoutObject& o : layout.controls) {
+    TComponent* c = nullptr;
+    if (o.className == "TButton") c = Create<TButton>(o.name);
+    else if (o.className == "TLabel") c = Create<TLabel>(o.name);
+    else if (o.className == "TEdit") c = Create<TEdit>(o.name);
+    else if (o.className == "TComboBox") c = Create<TComboBox>(o.name);
+    else if (o.className == "TGroupBox") c = Create<TGroupBox>(o.name);
+    else if (o.className == "TOpenDialog") c = Create<TOpenDialog>(o.name);
+    else fail(o.line, "unknown class " + o.className);
+    for (const TLayoutProperty& p : o.properties) {
+      bool ok = p.name.rfind("On", 0) == 0
+                    ? (p.Expect(TLayoutValue::Kind::Identifier, error) && BindEvent(*c, p.name, p.value.text))
+                    : c->SetLayoutProperty(p, error);
+      if (!ok) fail(p.line, error.empty() ? "no handler " + p.value.text + " for " + p.name + " of " + o.name : error);
+      error.clear();
+    }
+    if (auto* control = dynamic_cast<TControl*>(c)) control->SetParent(this);
+  }
+}
+
+bool TForm::BindEvent(TComponent&, const std::string&, const std::string&) { return false; }
+
+bool TForm::SetLayoutProperty(const TLayoutProperty& p, std::string& error) {
+  using K = TLayoutValue::Kind;
+  const std::string& n = p.name;
+  if (n == "PixelsPerInch") {
+    if (!p.Expect(K::Integer, error)) return false;
+    if (p.value.integer < 24 || p.value.integer > 2400) {
+      error = "PixelsPerInch out of range";
+      return false;
+    }
+    pixelsPerInch_ = p.value.integer;
+    return true;
+  }
+  if (n == "ClientWidth" || n == "ClientHeight" || n == "Left" || n == "Top") {
+    if (!p.Expect(K::Integer, error)) return false;
+    if (n == "ClientWidth") SetClientWidth(p.value.integer);
+    if (n == "ClientHeight") SetClientHeight(p.value.integer);
+    if (n == "Left") designLeft_ = ScaleBetween(p.value.integer, kDesignPixelsPerInch, pixelsPerInch_);
+    if (n == "Top") designTop_ = ScaleBetween(p.value.integer, kDesignPixelsPerInch, pixelsPerInch_);
+    return true;
+  }
+  if (n == "Caption") return TControl::SetLayoutProperty(p, error);
+  if (n == "BorderStyle") {
+    if (!p.Expect(K::Identifier, error)) return false;
+    if (p.value.text == "bsSingle" || p.value.text == "bsSizeable") {
+      sizeable_ = p.value.text == "bsSizeable";
+      return true;
+    }
+    error = "BorderStyle " + p.value.text + " is not supported";
+    return false;
+  }
+  if (n == "BorderIcons") {
+    if (!p.Expect(K::Set, error)) return false;
+    systemMenu_ = minimizeBox_ = maximizeBox_ = false;
+    for (const std::string& i : p.value.items) {
+      if (i == "biSystemMenu") systemMenu_ = true;
+      else if (i == "biMinimize") minimizeBox_ = true;
+      else if (i == "biMaximize") maximizeBox_ = true;
+      else {
+        error = "unknown border icon " + i;
+        return false;
+      }
+    }
+    return true;
+  }
+  if (n == "Position") {
+    if (!p.Expect(K::Identifier, error)) return false;
+    if (p.value.text == "poScreenCenter" || p.value.text == "poDesigned") {
+      screenCenter_ = p.value.text == "poScreenCenter";
+      return true;
+    }
+    error = "Position " + p.value.text + " is not supported";
+    return false;
+  }
+  error = "the form has no property " + n;
+  return false;
+}
+
+void TForm::SetClientWidth(int v) {
+  clientWidth_ = v;
+  designClientWidth_ = ScaleBetween(v, kDesignPixelsPerInch, pixelsPerInch_);
+  if (handle_) PlaceWindow(nullptr);
+}
+
+void TForm::SetClientHeight(int v) {
+  clientHeight_ = v;
+  designClientHeight_ = ScaleBetween(v, kDesignPixelsPerInch, pixelsPerInch_);
+  if (handle_) PlaceWindow(nullptr);
+}
+
+const wchar_t* TForm::WindowClass() const {
+  static bool registered = false;
+  if (!registered) {
+    HINSTANCE inst = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &TForm::WndProc;
+    wc.hInstance = inst;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.hIcon = LoadIconW(inst, L"MAINICON");
+    wc.hIconSm = static_cast<HICON>(LoadImageW(inst, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    wc.lpszClassName = kFormClass;
+    registered = RegisterClassExW(&wc) != 0;
+  }
+  return kFormClass;
+}
+
+DWORD TForm::Style() const {
+  DWORD s = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+  if (systemMenu_) s |= WS_SYSMENU;
+  if (minimizeBox_) s |= WS_MINIMIZEBOX;
+  if (maximizeBox_) s |= WS_MAXIMIZEBOX;
+  if (sizeable_) s |= WS_THICKFRAME;
+  return s;
+}
+
+void TForm::MakeFont() {
+  NONCLIENTMETRICSW ncm = {};
+  ncm.cbSize = sizeof ncm;
+  LOGFONTW lf = {};
+  static auto forDpi = LoadProc<SystemParametersInfoForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
+  if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0, static_cast<UINT>(pixelsPerInch_))) {
+    lf = ncm.lfMessageFont;
+  } else if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
+    lf = ncm.lfMessageFont;
+    lf.lfHeight = ScaleBetween(lf.lfHeight, pixelsPerInch_, SystemDpi());
+  } else {
+    lf.lfHeight = -ScaleBetween(12, pixelsPerInch_, kDesignPixelsPerInch);
+    lf.lfWeight = FW_NORMAL;
+    lstrcpynW(lf.lfFaceName, L"Segoe UI", LF_FACESIZE);
+  }
+  TFontHandle font(CreateFontIndirectW(&lf));
+  if (!font) return;
+  // The controls take the new font before the old one is deleted.
+  if (handle_) {
+    for (TControl* c : children_) c->ApplyFont(font.Get());
+  }
+  font_ = std::move(font);
+}
+
+void TForm::ScaleTo(int pixelsPerInch) {
+  if (pixelsPerInch <= 0) return;
+  pixelsPerInch_ = pixelsPerInch;
+  clientWidth_ = ScaleBetween(designClientWidth_, pixelsPerInch, kDesignPixelsPerInch);
+  clientHeight_ = ScaleBetween(designClientHeight_, pixelsPerInch, kDesignPixelsPerInch);
+  for (TControl* c : children_) c->ScaleTo(pixelsPerInch);
+  MakeFont();
+}
+
+void TForm::PlaceWindow(const RECT* suggested) {
+  RECT r = {0, 0, clientWidth_, clientHeight_};
+  static auto adjustForDpi = LoadProc<AdjustWindowRectExForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (!adjustForDpi || !adjustForDpi(&r, Style(), FALSE, ExStyle(), static_cast<UINT>(pixelsPerInch_)))
+    AdjustWindowRectEx(&r, Style(), FALSE, ExStyle());
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  int x, y;
+  if (suggested) {
+    x = suggested->left;
+    y = suggested->top;
+  } else if (handle_ && IsWindowVisible(handle_)) {
+    RECT cur;
+    GetWindowRect(handle_, &cur);
+    x = cur.left;
+    y = cur.top;
+  } else if (screenCenter_) {
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(PrimaryMonitor(), &mi);
+    x = mi.rcMonitor.left + (mi.rcMonitor.right - mi.rcMonitor.left - w) / 2;
+    y = mi.rcMonitor.top + (mi.rcMonitor.bottom - mi.rcMonitor.top - h) / 2;
+  } else {
+    x = ScaleBetween(designLeft_, pixelsPerInch_, kDesignPixelsPerInch);
+    y = ScaleBetween(designTop_, pixelsPerInch_, kDesignPixelsPerInch);
+  }
+  if (!handle_) return;
+  SetWindowPos(handle_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame the system really draws may differ from the computed one (a caption drawn at
+  // another density, for one); the client area is what must come out right.
+  RECT cr;
+  GetClientRect(handle_, &cr);
+  const int dw = clientWidth_ - cr.right, dh = clientHeight_ - cr.bottom;
+  if (dw != 0 || dh != 0)
+    SetWindowPos(handle_, nullptr, 0, 0, w + dw, h + dh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::CreateFormHandle() {
+  static auto initControls = LoadProc<InitCommonControlsExFn>(L"comctl32.dll", "InitCommonControlsEx");
+  if (initControls) {
+    INITCOMMONCONTROLSEX icc = {sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    initControls(&icc);
+  }
+  // Build at the density of the monitor the window will open on.
+  ScaleTo(Application().Scaled ? DpiForWindow(nullptr) : pixelsPerInch_);
+  handle_ = CreateWindowExW(ExStyle(), WindowClass(), WindowText().c_str(), Style(), CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  if (!handle_) throw std::runtime_error("Could not create the window (error " + std::to_string(GetLastError()) + ").");
+  if (Application().Scaled) {
+    const int actual = DpiForWindow(handle_);
+    if (actual != pixelsPerInch_) ScaleTo(actual);
+  }
+  PlaceWindow(nullptr);
+  CreateChildHandles();
+}
+
+void TForm::AddTooltips() {
+  std::vector<TControl*> hinted;
+  for (const auto& c : components_)
+    if (auto* ctl = dynamic_cast<TControl*>(c.get()); ctl && ctl != this && ctl->ShowHint && !ctl->Hint.empty() && ctl->Handle())
+      hinted.push_back(ctl);
+  if (hinted.empty()) return;
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!tooltip_) return;  // hints are a help, not a need
+  for (TControl* c : hinted) {
+    std::wstring text = Wide(c->Hint);
+    TOOLINFOW ti = {};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = handle_;
+    ti.uId = reinterpret_cast<UINT_PTR>(c->Handle());
+    ti.lpszText = text.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+}
+
+void TForm::Show() {
+  if (!handle_) CreateFormHandle();
+  ShowWindow(handle_, SW_SHOWNORMAL);
+  UpdateWindow(handle_);
+  if (TControl* first = FirstTabStop()) SetFocus(first->Handle());
+  // Hints are only needed once the pointer can rest on a control: the window appears first.
+  if (!tooltip_) AddTooltips();
+}
+
+bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
+
+bool TForm::IsDialogMessage(MSG& msg) { return handle_ && ::IsDialogMessageW(handle_, &msg); }
+
+TControl* TForm::FindById(int id) const {
+  for (const auto& c : components_)
+    if (auto* ctl = dynamic_cast<TControl*>(c.get()); ctl && ctl->ControlId() == id) return ctl;
+  return nullptr;
+}
+
+void TForm::RestoreFocus() {
+  HWND target = lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) ? lastFocus_ : nullptr;
+  if (!target)
+    if (TControl* first = FirstTabStop()) target = first->Handle();
+  if (target) SetFocus(target);
+}
+
+LRESULT CALLBACK TForm::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    auto* self = static_cast<TForm*>(cs->lpCreateParams);
+    self->handle_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->HandleMessage(msg, wp, lp);
+}
+
+LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (HIWORD(wp) == BN_CLICKED && lp != 0) {
+        // A handler may open a modal box; focus comes back to this control afterwards.
+        if (HWND f = GetFocus(); f && IsChild(handle_, f)) lastFocus_ = f;
+        if (TControl* c = FindById(LOWORD(wp))) Guarded([c] { c->Click(); });
+      }
+      return 0;  // IDOK and IDCANCEL from Enter and Escape have no meaning here
+    case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another density
+      const int ppi = LOWORD(wp);
+      if (Application().Scaled && ppi > 0 && ppi != pixelsPerInch_) {
+        ScaleTo(ppi);
+        PlaceWindow(reinterpret_cast<const RECT*>(lp));
+        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE);
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      // Keep the focused control across switches to other windows, as dialogs do.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && IsChild(handle_, f)) lastFocus_ = f;
+      } else {
+        RestoreFocus();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      // The form passes the focus on to its control, as a dialog does.
+      RestoreFocus();
+      return 0;
+    case kAsyncCallMessage:
+      Guarded([] { Application().ProcessAsyncCalls(); });
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(handle_);
+      return 0;
+    case WM_DESTROY:
+      if (tooltip_) {
+        DestroyWindow(tooltip_);
+        tooltip_ = nullptr;
+      }
+      if (Application().MainForm() == this) PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY: {
+      LRESULT r = DefWindowProcW(handle_, msg, wp, lp);
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+      DestroyHandle();
+      return r;
+    }
+    default:
+      return DefWindowProcW(handle_, msg, wp, lp);
+  }
+}
+
+}  // namespace vantrelo
