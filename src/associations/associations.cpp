@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "base/unique_handle.h"
 #include "settings/extensions.h"
-#include "base/text.h"
 
 namespace vantrelo {
 

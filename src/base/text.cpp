@@ -32,10 +32,6 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool StartsWithAsciiNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && SameTextAscii(s.substr(0, prefix.size()), prefix);
-}
-
 std::u16string Utf8ToUtf16(std::string_view s, bool keepSurrogates) {
   std::u16string out;
   out.reserve(s.size());

@@ -19,7 +19,6 @@ std::string AsciiUpper(std::string_view s);
 
 // Equality ignoring the case of A-Z only.
 bool SameTextAscii(std::string_view a, std::string_view b);
-bool StartsWithAsciiNoCase(std::string_view s, std::string_view prefix);
 
 // UTF-8 <-> UTF-16. Invalid input never fails: an invalid UTF-8 byte becomes U+FFFD, and a lone
 // surrogate becomes U+FFFD on the way back. With `keepSurrogates`, a lone surrogate is carried in

@@ -8,7 +8,4 @@ namespace vantrelo {
 // resource is missing or cannot be read.
 std::string GetVersionString();
 
-// Formats a VS_FIXEDFILEINFO file version (portable, for tests).
-std::string FormatFileVersion(unsigned long ms, unsigned long ls);
-
 }  // namespace vantrelo

@@ -6,6 +6,16 @@
 
 namespace vantrelo {
 
+namespace {
+
+// The four 16-bit parts of a VS_FIXEDFILEINFO file version, in decimal, joined by ".".
+std::string FormatFileVersion(unsigned long ms, unsigned long ls) {
+  return std::to_string((ms >> 16) & 0xFFFF) + "." + std::to_string(ms & 0xFFFF) + "." +
+         std::to_string((ls >> 16) & 0xFFFF) + "." + std::to_string(ls & 0xFFFF);
+}
+
+}  // namespace
+
 // Reads the fixed file information straight from the resource in our own image: no copy of the
 // file and no version.dll needed. A VS_VERSIONINFO block starts with three WORDs, the key
 // L"VS_VERSION_INFO" and padding to a 32-bit boundary, then VS_FIXEDFILEINFO.

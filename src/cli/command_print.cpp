@@ -1,9 +1,9 @@
-#include "cli/commands.h"
-#include "base/exception_message.h"
 #include "base/console.h"
+#include "base/exception_message.h"
+#include "base/text.h"
+#include "cli/commands.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
-#include "base/text.h"
 
 namespace vantrelo {
 

@@ -1,7 +1,7 @@
 // --register[=<list>] and --unregister.
-#include "cli/commands.h"
 #include "associations/associations.h"
 #include "base/console.h"
+#include "cli/commands.h"
 #include "settings/extensions.h"
 
 namespace vantrelo {

@@ -1,9 +1,9 @@
-#include "cli/commands.h"
 #include "base/console.h"
-#include "settings/extensions.h"
-#include "printing/printer_selection.h"
-#include "settings/settings.h"
 #include "base/text.h"
+#include "cli/commands.h"
+#include "printing/printer_selection.h"
+#include "settings/extensions.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 

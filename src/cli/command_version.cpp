@@ -1,6 +1,6 @@
-#include "cli/commands.h"
 #include "base/console.h"
 #include "base/version.h"
+#include "cli/commands.h"
 
 namespace vantrelo {
 

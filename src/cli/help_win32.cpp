@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include "printing/printer.h"
-#include "cli/help.h"
-#include "settings/settings.h"
 #include "base/version.h"
+#include "cli/help.h"
+#include "printing/printer.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 

@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "base/text.h"
 #include "printing/printer.h"
 #include "settings/extensions.h"
 #include "settings/settings.h"
-#include "base/text.h"
 
 namespace vantrelo {
 

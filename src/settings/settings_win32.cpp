@@ -1,7 +1,7 @@
 #include "base/file_io_win32.h"
+#include "base/text.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
-#include "base/text.h"
 
 namespace vantrelo {
 

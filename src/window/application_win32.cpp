@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "base/exception_message.h"
+#include "base/text_win32.h"
 #include "cli/exit_code.h"
 #include "window/form.h"
-#include "base/text_win32.h"
 
 namespace vantrelo {
 

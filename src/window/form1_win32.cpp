@@ -5,17 +5,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "printing/printer.h"
-#include "base/exception_message.h"
-#include "window/application.h"
-#include "cli/process_command_line.h"
 #include "associations/associations.h"
-#include "settings/extensions.h"
+#include "base/exception_message.h"
+#include "base/text_win32.h"
+#include "cli/process_command_line.h"
+#include "printing/printer.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
-#include "window/scaling.h"
+#include "settings/extensions.h"
 #include "settings/settings.h"
-#include "base/text_win32.h"
+#include "window/application.h"
+#include "window/scaling.h"
 
 namespace vantrelo {
 

@@ -130,6 +130,18 @@ class Background:
             self.proc.wait()
 
 
+def poll(probe, timeout=10, interval=0.05):
+    """Calls `probe` until it gives a true value or `timeout` seconds have passed; returns its
+    last value. For a state that comes about by itself (a window that rescales, a focus that
+    returns): the caller then checks that value exactly."""
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(interval)
+
+
 # ---- the UI driver ----
 
 class DriverError(AssertionError):
@@ -249,10 +261,11 @@ def queues():
             for m in re.finditer(r"^device for (\S+): socket://127\.0\.0\.1:(\d+)", out, re.M)}
 
 
-def clear_jobs(timeout=30):
-    """Lets every job still with CUPS or on its way to a virtual printer arrive (within `timeout`
-    seconds), then forgets every job the virtual printers received: a test sees only its own,
-    also on a printer it keeps from the test before."""
+def wait_until_delivered(timeout=30):
+    """Waits (within `timeout` seconds) until CUPS holds no job and no virtual printer is still
+    receiving one: every job sent so far has then arrived whole. A program hands its job to CUPS
+    before it ends, so after it ended this is the moment to count what it printed, and to see
+    that it printed nothing."""
     end = time.monotonic() + timeout
     dirs = [slot["dir"] for slot in state()["vprinter"]["slots"]]
     while _cups("lpstat", "-o", check=False).strip() or any(
@@ -260,9 +273,22 @@ def clear_jobs(timeout=30):
         if time.monotonic() > end:
             raise AssertionError("jobs still pending after %d s: %s" % (timeout, _cups("lpstat", "-o", check=False)))
         time.sleep(0.05)
-    for d in dirs:
-        for n in os.listdir(d):
-            os.remove(os.path.join(d, n))
+
+
+def clear_jobs(timeout=30):
+    """Lets every job still under way arrive, then forgets every job the virtual printers
+    received: a test sees only its own, also on a printer it keeps from the test before."""
+    wait_until_delivered(timeout)
+    for slot in state()["vprinter"]["slots"]:
+        for n in os.listdir(slot["dir"]):
+            os.remove(os.path.join(slot["dir"], n))
+
+
+def jobs_by_printer():
+    """{printer: number of jobs received} of every printer that received any, once every job
+    under way has arrived."""
+    wait_until_delivered()
+    return {name: len(jobs_for(name)) for name in queues() if jobs_for(name)}
 
 
 def _slot_dir(port):
@@ -370,6 +396,139 @@ def wait_for_job(name, timeout=15):
 
 # ---- registry ----
 
+CLASSES = r"HKCU\Software\Classes"
+FILE_CLASS = "Vantrelo.RawFile"
+CLASS = CLASSES + "\\" + FILE_CLASS
+# What --register and --unregister print.
+REGISTERED = b"These file types will now be printed with Vantrelo: "
+REMOVED = b"Removed file associations: "
+
+
+def reg(*args):
+    """Runs Wine's reg.exe with `args`."""
+    return run("reg", list(args), timeout=30)
+
+
+def _unquote(text, start):
+    """The .reg string that starts at text[start] (a double quote) and the index after it."""
+    out, i = [], start + 1
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            out.append(text[i + 1])
+            i += 2
+        elif c == '"':
+            return "".join(out), i + 1
+        else:
+            out.append(c)
+            i += 1
+    raise AssertionError("unterminated string in reg export: %r" % text)
+
+
+def tree(key):
+    """{subkey path relative to `key` ('' for the key itself): {value name ('' for the default
+    value): data}} of `key` and all its subkeys, or None when `key` does not exist. Text values
+    come back exactly (reg export writes UTF-16); other types as reg export spells them."""
+    fd, path = tempfile.mkstemp(suffix=".reg")
+    os.close(fd)
+    try:
+        if reg("export", key, win_path(path), "/y").returncode != 0:
+            return None
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-16")
+    finally:
+        os.remove(path)
+    root = "HKEY_CURRENT_USER" + key[len("HKCU"):]
+    keys, current = {}, None
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            name = line[1:-1]
+            assert name.lower().startswith(root.lower()), (name, root)
+            current = keys.setdefault(name[len(root):].lstrip("\\"), {})
+        elif line.startswith("@=") or line.startswith('"'):
+            if line.startswith("@="):
+                name, at = "", 1
+            else:
+                name, at = _unquote(line, 0)
+            assert line[at] == "=", line
+            data = line[at + 1:]
+            current[name] = _unquote(data, 0)[0] if data.startswith('"') else data
+    return keys
+
+
+def default_value(key):
+    t = tree(key)
+    return None if t is None else t[""].get("")
+
+
+def subkeys(key):
+    """The names of the subkeys of `key`, in the registry's order."""
+    out = reg("query", key).stdout.decode("utf-8", errors="replace")
+    prefix = "HKEY_CURRENT_USER" + key[len("HKCU"):] + "\\"
+    return [line.strip()[len(prefix):] for line in out.splitlines() if line.strip().startswith(prefix)]
+
+
+def set_default(key, data):
+    r = reg("add", key, "/ve", "/d", data, "/f")
+    assert r.returncode == 0, r
+
+
+def set_value(key, name, data):
+    r = reg("add", key, "/v", name, "/d", data, "/f")
+    assert r.returncode == 0, r
+
+
+def delete_keys(keys):
+    """Deletes the given keys with all their subkeys, in one run of reg.exe; missing ones are no error."""
+    fd, path = tempfile.mkstemp(suffix=".reg")
+    with os.fdopen(fd, "w", encoding="utf-16", newline="") as f:
+        f.write("Windows Registry Editor Version 5.00\r\n")
+        for key in keys:
+            f.write("\r\n[-HKEY_CURRENT_USER%s]\r\n" % key[len("HKCU"):])
+    try:
+        r = reg("import", win_path(path))
+        assert r.returncode == 0, r
+    finally:
+        os.remove(path)
+
+
+def save_keys(keys):
+    """Exports `keys` to a new folder, whose name it returns, for restore_keys."""
+    saved = tempfile.mkdtemp(prefix="vantrelo-reg-")
+    for i, key in enumerate(keys):
+        reg("export", key, win_path(os.path.join(saved, "%d.reg" % i)), "/y")
+    return saved
+
+
+def restore_keys(keys, saved):
+    """Puts `keys` back as save_keys found them (a key that did not exist then is gone)."""
+    delete_keys(keys)
+    for name in sorted(os.listdir(saved)):
+        reg("import", win_path(os.path.join(saved, name)))
+    shutil.rmtree(saved, ignore_errors=True)
+
+
+class KeysKept:
+    """Saves registry keys when a test module starts and puts them back when it ends, so that a
+    run leaves the registry as it found it. In a module:
+
+        _keys = harness.KeysKept(TOUCHED)
+        setUpModule, tearDownModule = _keys.save, _keys.restore
+    """
+
+    def __init__(self, keys):
+        self.keys, self.saved = list(keys), None
+
+    def save(self):
+        state()
+        self.saved = save_keys(self.keys)
+
+    def restore(self):
+        if self.saved is not None:
+            restore_keys(self.keys, self.saved)
+            self.saved = None
+
+
 def reg_query(key, value):
     """A registry value's data as `reg query` shows it, or None when it is missing."""
     r = run("reg", ["query", key, "/v", value], timeout=30)
@@ -389,6 +548,26 @@ def reg_add(key, value, data, kind="REG_SZ"):
 def reg_delete(key, value=None):
     """Deletes a value, or the whole key when `value` is None; a missing one is no error."""
     run("reg", ["delete", key] + (["/v", value] if value is not None else []) + ["/f"], timeout=30)
+
+
+# ---- write protection ----
+
+def write_protect(test, *paths):
+    """Makes files and folders unwritable even for root (the ext4 immutable flag) until `test`
+    ends. Skips the test when this file system offers no such flag or it has no effect on a
+    folder: the test then has nothing to check here."""
+    for path in paths:
+        if subprocess.run(["chattr", "+i", path], capture_output=True, timeout=30).returncode != 0:
+            test.skipTest("chattr +i is not available here")
+        test.addCleanup(subprocess.run, ["chattr", "-i", path], capture_output=True, timeout=30)
+    for folder in (p for p in paths if os.path.isdir(p)):
+        probe = os.path.join(folder, "vantrelo-write-probe")
+        try:
+            open(probe, "wb").close()
+        except OSError:
+            continue
+        os.remove(probe)
+        test.skipTest("a write-protected folder is still writable here")
 
 
 # ---- a private copy of the program ----

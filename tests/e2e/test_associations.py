@@ -1,98 +1,18 @@
 """File associations of the real vantrelo.exe against Wine's registry: --register, --unregister,
 and a double-clicked label file printed through the open command that --register wrote."""
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 import harness
 
-CLASSES = r"HKCU\Software\Classes"
-CLASS = CLASSES + r"\Vantrelo.RawFile"
-FILE_CLASS = "Vantrelo.RawFile"
-# Every key these tests may touch; each is saved before a test and put back after it.
+from harness import (CLASS, CLASSES, FILE_CLASS, REGISTERED, REMOVED, default_value, delete_keys, set_default,
+                     set_value, subkeys, tree)
+
+# Every key these tests may touch; each is saved before the module's tests and put back after them.
 TOUCHED = [CLASS] + [CLASSES + "\\." + e for e in ("zpl", "epl", "dpl", "ipl", "prn", "txt")]
 
-REGISTERED = b"These file types will now be printed with Vantrelo: "
-REMOVED = b"Removed file associations: "
 NOTHING_REMOVED = b"There were no file associations to remove.\r\n"
 FAILED = b"Could not create the file association.\r\n"
-
-
-# ---- the registry, read and written with Wine's reg.exe ----
-
-def reg(*args):
-    return harness.run("reg", list(args), timeout=30)
-
-
-def _unquote(text, start):
-    """The .reg string that starts at text[start] (a double quote) and the index after it."""
-    out, i = [], start + 1
-    while i < len(text):
-        c = text[i]
-        if c == "\\" and i + 1 < len(text):
-            out.append(text[i + 1])
-            i += 2
-        elif c == '"':
-            return "".join(out), i + 1
-        else:
-            out.append(c)
-            i += 1
-    raise AssertionError("unterminated string in reg export: %r" % text)
-
-
-def tree(key):
-    """{subkey path relative to `key` ('' for the key itself): {value name ('' for the default
-    value): data}} of `key` and all its subkeys, or None when `key` does not exist. Text values
-    come back exactly (reg export writes UTF-16); other types as reg export spells them."""
-    fd, path = tempfile.mkstemp(suffix=".reg")
-    os.close(fd)
-    try:
-        if reg("export", key, harness.win_path(path), "/y").returncode != 0:
-            return None
-        with open(path, "rb") as f:
-            text = f.read().decode("utf-16")
-    finally:
-        os.remove(path)
-    root = "HKEY_CURRENT_USER" + key[len("HKCU"):]
-    keys, current = {}, None
-    for line in text.splitlines():
-        if line.startswith("[") and line.endswith("]"):
-            name = line[1:-1]
-            assert name.lower().startswith(root.lower()), (name, root)
-            current = keys.setdefault(name[len(root):].lstrip("\\"), {})
-        elif line.startswith("@=") or line.startswith('"'):
-            if line.startswith("@="):
-                name, at = "", 1
-            else:
-                name, at = _unquote(line, 0)
-            assert line[at] == "=", line
-            data = line[at + 1:]
-            current[name] = _unquote(data, 0)[0] if data.startswith('"') else data
-    return keys
-
-
-def default_value(key):
-    t = tree(key)
-    return None if t is None else t[""].get("")
-
-
-def subkeys(key):
-    """The names of the subkeys of `key`, in the registry's order."""
-    out = reg("query", key).stdout.decode("utf-8", errors="replace")
-    prefix = "HKEY_CURRENT_USER" + key[len("HKCU"):] + "\\"
-    return [line.strip()[len(prefix):] for line in out.splitlines() if line.strip().startswith(prefix)]
-
-
-def set_default(key, data):
-    r = reg("add", key, "/ve", "/d", data, "/f")
-    assert r.returncode == 0, r
-
-
-def set_value(key, name, data):
-    r = reg("add", key, "/v", name, "/d", data, "/f")
-    assert r.returncode == 0, r
 
 
 def split_command_line(line):
@@ -114,49 +34,8 @@ def split_command_line(line):
     return words
 
 
-def delete_keys(keys):
-    """Deletes the given keys with all their subkeys, in one run of reg.exe; missing ones are no error."""
-    fd, path = tempfile.mkstemp(suffix=".reg")
-    with os.fdopen(fd, "w", encoding="utf-16", newline="") as f:
-        f.write("Windows Registry Editor Version 5.00\r\n")
-        for key in keys:
-            f.write("\r\n[-HKEY_CURRENT_USER%s]\r\n" % key[len("HKCU"):])
-    try:
-        r = reg("import", harness.win_path(path))
-        assert r.returncode == 0, r
-    finally:
-        os.remove(path)
-
-
-def save_keys(keys):
-    """Exports `keys` to a new folder, whose name it returns, for restore_keys."""
-    saved = tempfile.mkdtemp(prefix="vantrelo-reg-")
-    for i, key in enumerate(keys):
-        reg("export", key, harness.win_path(os.path.join(saved, "%d.reg" % i)), "/y")
-    return saved
-
-
-def restore_keys(keys, saved):
-    """Puts `keys` back as save_keys found them (a key that did not exist then is gone)."""
-    delete_keys(keys)
-    for name in sorted(os.listdir(saved)):
-        reg("import", harness.win_path(os.path.join(saved, name)))
-    shutil.rmtree(saved, ignore_errors=True)
-
-
-_saved_dir = None
-
-
-def setUpModule():
-    """Saves the keys the tests touch, so that the run leaves the registry as it found it."""
-    global _saved_dir
-    harness.state()
-    _saved_dir = save_keys(TOUCHED)
-
-
-def tearDownModule():
-    if _saved_dir is not None:
-        restore_keys(TOUCHED, _saved_dir)
+_keys = harness.KeysKept(TOUCHED)
+setUpModule, tearDownModule = _keys.save, _keys.restore
 
 
 class AssociationTestCase(harness.TestCase):
@@ -191,25 +70,6 @@ class AssociationTestCase(harness.TestCase):
     def ini(self):
         with open(self.box.ini, "rb") as f:
             return f.read()
-
-    def protect(self, *paths):
-        """Makes the given files and folders unwritable even for root; skips when this system
-        cannot."""
-        done = []
-        for p in paths:
-            if subprocess.run(["chattr", "+i", p], capture_output=True).returncode != 0:
-                break
-            done.append(p)
-        self.addCleanup(lambda: [subprocess.run(["chattr", "-i", p], capture_output=True) for p in done])
-        probe = os.path.join(self.box.dir, "probe")
-        try:
-            open(probe, "wb").close()
-        except OSError:
-            if len(done) == len(paths):
-                return
-        else:
-            os.remove(probe)
-        self.skipTest("no way to write-protect a folder here")
 
 
 class Register(AssociationTestCase):
@@ -255,7 +115,7 @@ class Register(AssociationTestCase):
     def test_a_write_protected_settings_folder_does_not_stop_registration(self):
         before = b"[Settings]\r\nAssociatedExtensions=prn\r\n"
         self.box.write("vantrelo.ini", before)
-        self.protect(self.box.ini, self.box.dir)
+        harness.write_protect(self, self.box.ini, self.box.dir)
         r = self.box.run("--register")
         self.assertEqual((r.returncode, r.stdout), (0, REGISTERED + b"zpl,epl,dpl,ipl\r\n"))
         self.assert_associated(["zpl", "epl", "dpl", "ipl"])

@@ -15,8 +15,8 @@ import unittest
 
 import harness
 from harness import CAPTION
-from test_associations import (CLASS, CLASSES, FILE_CLASS, REGISTERED, REMOVED, delete_keys, reg, restore_keys,
-                               save_keys, subkeys, tree)
+from harness import (CLASS, CLASSES, FILE_CLASS, REGISTERED, REMOVED, delete_keys, reg, restore_keys, save_keys,
+                     subkeys, tree)
 
 FILE_MISSING = b"The specified file does not exist!\r\n"
 PRINTER_MISSING = b"The specified printer does not exist!\r\n"

@@ -1,6 +1,5 @@
 """-h: the usage text, line by line, as the console receives it."""
 import os
-import subprocess
 import time
 import unittest
 
@@ -69,9 +68,7 @@ class HelpText(harness.TestCase):
     def test_other_spellings_and_a_write_protected_folder(self):
         harness.set_printers(["Zebra"])
         self.box.write("vantrelo.ini", b"[Settings]\r\nDefaultPrinter=Zebra\r\n")
-        if subprocess.run(["chattr", "+i", self.box.dir], capture_output=True, timeout=30).returncode != 0:
-            self.skipTest("chattr +i is not available here")
-        self.addCleanup(subprocess.run, ["chattr", "-i", self.box.dir], capture_output=True, timeout=30)
+        harness.write_protect(self, self.box.dir)
         for args in (["--help"], ["-help"], ["--h"], ["label.zpl", "-h"]):
             with self.subTest(args=args):
                 self.assert_help(args, self.expected("Zebra", ["Zebra"]))

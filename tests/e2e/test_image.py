@@ -45,6 +45,7 @@ class PeImage:
         opt = coff + 20
         assert struct.unpack_from("<H", data, opt)[0] == 0x20B, "not PE32+"
         self.size_of_image = struct.unpack_from("<I", data, opt + 56)[0]
+        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
         self.dll_characteristics = struct.unpack_from("<H", data, opt + 70)[0]
         ndirs = struct.unpack_from("<I", data, opt + 108)[0]
         self.dirs = [struct.unpack_from("<II", data, opt + 112 + 8 * i) for i in range(ndirs)]
@@ -201,6 +202,10 @@ class Image(unittest.TestCase):
     def setUpClass(cls):
         cls.pe = load_image()
 
+    def test_is_a_64_bit_gui_program(self):
+        self.assertEqual(self.pe.machine, 0x8664)  # x86-64; PeImage itself insists on PE32+
+        self.assertEqual(self.pe.subsystem, 2)  # Windows GUI: no console of its own
+
     def test_names_only_libraries_taken_from_the_system_folder(self):
         imports = {name for name, _ in self.pe.imports()}
         delayed = self.pe.delay_imports()
@@ -208,7 +213,12 @@ class Image(unittest.TestCase):
         # The scan finds the window's library, so an empty result would be a broken scan.
         self.assertIn("user32.dll", delayed)
         self.assertEqual(delayed - KNOWN_DLLS - SIDE_BY_SIDE, set(), "delay-loaded libraries outside the system set")
+        # The spooler is neither imported nor delay-loaded: a winspool.drv planted beside the
+        # program (say, in a Downloads folder) could be taken then. The program names it only in
+        # its run-time load from the system folder, as UTF-16 text, never as an import's ASCII name.
         self.assertNotIn("winspool.drv", imports | delayed)
+        self.assertIsNone(re.search(rb"winspool\.drv", self.pe.data, re.I), "an import names winspool.drv")
+        self.assertIn("winspool.drv".encode("utf-16-le"), self.pe.data)
         # Libraries loaded by name at run time are named in the image as text.
         names = library_names(self.pe.data)
         self.assertIn("winspool.drv", names)

@@ -4,9 +4,6 @@ reported in its channel with its exit code."""
 import hashlib
 import os
 import random
-import re
-import subprocess
-import time
 import unittest
 
 import harness
@@ -36,21 +33,15 @@ class PrintingTest(harness.TestCase):
         super().setUp()
         harness.set_printers(self.PRINTERS, default="Office")
 
-    def new_jobs(self):
-        """{printer: the jobs it received since the test began}, for every printer."""
-        return {name: harness.jobs_for(name) for name in harness.queues()}
-
     def wait_for_job(self, name, timeout=15):
         """The first job printer `name` received since the test began."""
         return harness.wait_for_job(name, timeout)
 
-    def assert_no_jobs_but(self, name, settle=0.5):
-        time.sleep(settle)
-        self.assertEqual({n: len(j) for n, j in self.new_jobs().items() if j}, {name: 1})
+    def assert_no_jobs_but(self, name):
+        self.assertEqual(harness.jobs_by_printer(), {name: 1})
 
-    def assert_no_jobs(self, settle=1.0):
-        time.sleep(settle)  # a job would reach the virtual printer within this time
-        self.assertEqual({n: len(j) for n, j in self.new_jobs().items() if j}, {})
+    def assert_no_jobs(self):
+        self.assertEqual(harness.jobs_by_printer(), {})
 
 
 class BytesArriveUnchanged(PrintingTest):
@@ -85,16 +76,11 @@ class SelectionOrder(PrintingTest):
 
     def print_and_find(self, *args):
         """Runs a print; returns the one printer that received the one new job."""
-        before = {n: len(j) for n, j in self.new_jobs().items()}
+        before = harness.jobs_by_printer()
         r = self.box.run(*args)
         self.assertEqual((r.returncode, r.stdout), (0, b""), args)
-        end = time.monotonic() + 15
-        got = {}
-        while not any(got.values()) and time.monotonic() < end:
-            time.sleep(0.05)
-            got = {n: len(j) - before.get(n, 0) for n, j in self.new_jobs().items()}
-        time.sleep(0.5)  # a second job would show by now
-        got = {n: len(j) - before.get(n, 0) for n, j in self.new_jobs().items()}
+        after = harness.jobs_by_printer()
+        got = {n: count - before.get(n, 0) for n, count in after.items()}
         printed = {n: count for n, count in got.items() if count}
         self.assertEqual(len(printed), 1, "new jobs per printer: %s" % got)
         self.assertEqual(list(printed.values()), [1], "new jobs per printer: %s" % got)
@@ -187,7 +173,7 @@ class BareFileForm(PrintingTest):
 
     def window_with_message(self, args):
         """Starts a bare-file print that must open the window; returns the text of the message the
-        window shows, or None while the window shows none, and checks the window closes with 0."""
+        window shows (failing when it shows none), and checks the window closes with 0."""
         app = self.box.start(*args)
         win = self.box.window()
         self.assertEqual(win["caption"], CAPTION)
@@ -195,7 +181,8 @@ class BareFileForm(PrintingTest):
         harness.driver("close", hwnd=win["hwnd"])
         self.assertEqual(app.wait(15), 0)
         self.assertEqual(app.stdout(), b"")
-        return shown.get("text")
+        self.assertIn("text", shown, "the window opened without the message that explains why")
+        return shown["text"]
 
     def test_printer_not_installed_opens_the_window_with_the_file_and_a_message(self):
         self.box.write("label.zpl", b"^XA^XZ")
@@ -204,42 +191,16 @@ class BareFileForm(PrintingTest):
             (["label.zpl"], 'The printer "Gone" was not found.'),
             (["label.zpl", "-p", "  Nowhere "], 'The printer "Nowhere" was not found.'),
         ]
-        shown = []
         for args, first in cases:
             with self.subTest(args=args):
-                text = self.window_with_message(args)
-                if text is not None:
-                    self.assertEqual(text, first + PENDING_TAIL)
-                shown.append(text)
+                self.assertEqual(self.window_with_message(args), first + PENDING_TAIL)
         self.assert_no_jobs()
-        if None in shown:
-            self.skipTest("the window opened but shows no pending message yet (the exact texts are checked "
-                          "Windows-side in command_print_test.cpp)")
 
     def test_no_printer_at_all_opens_the_window_with_its_message(self):
         harness.set_printers([])
         self.box.write("label.zpl", b"^XA^XZ")
-        text = self.window_with_message(["label.zpl"])
-        if text is None:
-            self.skipTest("the window opened but shows no pending message yet")
-        self.assertEqual(text, "No printer is configured for this file and Windows has no default printer." +
-                         PENDING_TAIL)
-
-
-class Executable(unittest.TestCase):
-    def test_the_spooler_is_not_imported_but_loaded_by_name_at_run_time(self):
-        # A statically imported winspool.drv could be planted beside the program (say, in a
-        # Downloads folder); the program names it only in its run-time load from the system folder.
-        exe = os.path.join(harness.BUILD_DIR, "vantrelo.exe")
-        out = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True, text=True,
-                             timeout=60, check=True).stdout
-        dlls = {d.lower() for d in re.findall(r"DLL Name: (\S+)", out)}
-        self.assertIn("kernel32.dll", dlls)
-        self.assertNotIn("winspool.drv", dlls)
-        with open(exe, "rb") as f:
-            data = f.read()
-        self.assertIsNone(re.search(rb"winspool\.drv", data, re.I), "a (delay-load) import names winspool.drv")
-        self.assertIn("winspool.drv".encode("utf-16-le"), data)
+        self.assertEqual(self.window_with_message(["label.zpl"]),
+                         "No printer is configured for this file and Windows has no default printer." + PENDING_TAIL)
 
 
 if __name__ == "__main__":

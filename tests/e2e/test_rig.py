@@ -51,14 +51,15 @@ class Jobs(harness.TestCase):
     def test_virtual_printer_counts_connections_with_data_only(self):
         harness.set_printers(["Probe"])
         port = harness.queues()["Probe"]
+        probes = os.path.join(harness._slot_dir(port), "probes.log")
         socket.create_connection(("127.0.0.1", port), timeout=5).close()  # a probe, no job
+        # The printer has seen the probe's end once it logs it; only then the job.
+        self.assertTrue(harness.poll(lambda: os.path.exists(probes)), "the probe was not logged")
         with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
             for i in range(100):
                 s.sendall(b"%03d;" % i)
         jobs = harness.wait_for_jobs("Probe", 1)
-        time.sleep(0.3)
-        self.assertEqual(harness.jobs_for("Probe"), ["".join("%03d;" % i for i in range(100)).encode()])
-        self.assertEqual(len(jobs), 1)
+        self.assertEqual(jobs, ["".join("%03d;" % i for i in range(100)).encode()])
 
 
 class Driver(unittest.TestCase):

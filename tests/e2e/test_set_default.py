@@ -1,6 +1,5 @@
 """--set-default with and without --ext: what the settings file holds afterwards, the console line
 and the exit code, with the printer Label1 installed and no printer Office2."""
-import subprocess
 import unittest
 
 import harness
@@ -12,11 +11,6 @@ def ini(*lines):
 
 NO_PRINTER = b"The specified printer does not exist!\r\n"
 OTHER = ini("; kept by hand", "[Settings]", "AssociatedExtensions=zpl", "", "[Extensions]", "prn=Label1")
-
-
-def immutable(path, on):
-    """Write-protects a file or folder even for root (the ext4 immutable flag)."""
-    return subprocess.run(["chattr", "+i" if on else "-i", path], capture_output=True, timeout=30).returncode == 0
 
 
 class SetDefault(harness.TestCase):
@@ -38,7 +32,7 @@ class SetDefault(harness.TestCase):
             written = None
         self.assertEqual(written, after)
 
-    def test_worked_outcomes(self):
+    def test_each_form_gives_its_file_line_and_exit_code(self):
         cases = [
             (["--set-default=Label1"], None, ini("[Settings]", "DefaultPrinter=Label1"),
              b"Default printer: Label1\r\n", 0),
@@ -78,12 +72,8 @@ class SetDefault(harness.TestCase):
                 self.addCleanup(box.cleanup)
                 if before is not None:
                     box.write("vantrelo.ini", before)
-                    if not immutable(box.ini, True):
-                        self.skipTest("chattr +i is not available here")
-                    self.addCleanup(immutable, box.ini, False)
-                if not immutable(box.dir, True):
-                    self.skipTest("chattr +i is not available here")
-                self.addCleanup(immutable, box.dir, False)
+                    harness.write_protect(self, box.ini)
+                harness.write_protect(self, box.dir)
                 r = box.run("--set-default=Label1")
                 expected = ("Could not write %s. Make sure the folder is writable.\r\n" % harness.win_path(box.ini))
                 self.assertEqual((r.stdout, r.returncode), (expected.encode(), 4))

@@ -1,9 +1,6 @@
-"""Start-up of the real vantrelo.exe: the version line, the window fallback, the executable itself."""
-import os
-import re
+"""Start-up of the real vantrelo.exe: the version line and the window fallback. (The executable
+as a file is checked in test_image.)"""
 import struct
-import subprocess
-import time
 import unittest
 
 import harness
@@ -22,8 +19,7 @@ class VersionCommand(harness.TestCase):
                 r = self.box.run(*args)
                 self.assertEqual((r.returncode, r.stdout), (0, VERSION_LINE))
         # Nothing printed, nothing written beside the program.
-        time.sleep(1)
-        self.assertEqual(harness.jobs_for("Zebra"), [])
+        self.assertEqual(harness.jobs_by_printer(), {})
         self.assertEqual(self.box.files(), ["label.zpl", "vantrelo.exe"])
 
     def test_version_shows_no_window(self):
@@ -74,23 +70,6 @@ class WindowFallback(harness.TestCase):
         self.assertEqual(app.wait(15), 0)
         self.assertEqual(self.box.files(), ["vantrelo.exe"])
 
-
-class Executable(unittest.TestCase):
-    # Libraries every Windows has; the program must bring no other DLL (it is linked statically).
-    SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "comdlg32.dll",
-                   "comctl32.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll", "msvcrt.dll", "winspool.drv",
-                   "version.dll", "uxtheme.dll"}
-
-    def test_is_a_64_bit_gui_program_with_system_dlls_only(self):
-        exe = os.path.join(harness.BUILD_DIR, "vantrelo.exe")
-        out = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], capture_output=True, text=True,
-                             timeout=60, check=True).stdout
-        self.assertIn("file format pei-x86-64", out)
-        self.assertRegex(out, r"Magic\s+020b\s+\(PE32\+\)")
-        self.assertRegex(out, r"Subsystem\s+00000002\s+\(Windows GUI\)")
-        dlls = {d.lower() for d in re.findall(r"DLL Name: (\S+)", out)}
-        self.assertIn("kernel32.dll", dlls)
-        self.assertLessEqual(dlls, self.SYSTEM_DLLS)
 
 
 if __name__ == "__main__":

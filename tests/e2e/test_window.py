@@ -3,14 +3,14 @@ every button with its messages, the file dialog, the keyboard, and the bare file
 missing. Screenshots at both densities are saved as PNG files for review."""
 import os
 import struct
-import time
 import zlib
 
 import harness
-from harness import CAPTION
+from harness import CAPTION, CLASS, CLASSES
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
-CLASSES_KEY = r"HKCU\Software\Classes"
+# The association keys the buttons write; saved before the module's tests and put back after them.
+TOUCHED = [CLASS] + [CLASSES + "\\." + e for e in ("zpl", "epl", "dpl", "ipl", "prn", "txt")]
 ARTIFACTS = os.environ.get("VANTRELO_ARTIFACTS_DIR") or os.path.join(harness.BUILD_DIR, "artifacts")
 
 NO_FILE_CAPTION = "Always use this printer for this file type (select a file first)"
@@ -66,18 +66,18 @@ def bmp_to_png(bmp_path, png_path):
         f.write(png)
 
 
+_keys = harness.KeysKept(TOUCHED)
+setUpModule, tearDownModule = _keys.save, _keys.restore
+
+
 class WindowTest(harness.TestCase):
-    """Starts this sandbox's copy and finds its controls by what a user sees."""
+    """Starts this sandbox's copy and finds its controls by what a user sees. Each test starts
+    with none of the association keys."""
 
     def setUp(self):
         super().setUp()
         self.app = None
-        self.addCleanup(self.remove_associations)
-
-    def remove_associations(self):
-        for ext in ("zpl", "epl", "dpl", "ipl", "prn"):
-            harness.reg_delete(CLASSES_KEY + "\\." + ext)
-        harness.reg_delete(CLASSES_KEY + "\\Vantrelo.RawFile")
+        harness.delete_keys(TOUCHED)
 
     def start(self, *args):
         self.app = self.box.start(*args)
@@ -160,7 +160,9 @@ class WindowTest(harness.TestCase):
             harness.driver("set-text", hwnd=dialog["hwnd"], id=1148, ctl_class="Edit", value=harness.win_path(path))
             harness.driver("messagebox", hwnd=dialog["hwnd"], press="Open")
         harness.driver("wait-gone", hwnd=dialog["hwnd"], timeout=8000)
-        time.sleep(0.2)
+        # The click handler goes on after its dialog is gone; the window answers the driver's
+        # next message only once the handler has returned.
+        self.control("Edit1")
 
     def close(self):
         self.drive("close")
@@ -225,7 +227,9 @@ class Geometry(WindowTest):
         for dpi in (144, 120, 96):
             with self.subTest(dpi=dpi):
                 self.drive("post", msg=0x02E0, wparam=dpi << 16 | dpi)  # WM_DPICHANGED
-                time.sleep(0.5)
+                # The message is posted: the window rescales when it gets to it.
+                client = [scaled(474, dpi), scaled(374, dpi)]
+                harness.poll(lambda: self.drive("wait")[0]["client"] == client)
                 self.assert_geometry(dpi)
         self.close()
 
@@ -399,8 +403,7 @@ class Buttons(WindowTest):
         self.click("AssociateButton")
         self.assert_message("Done. Double-clicking .zpl, .epl, .dpl, .ipl" + ASSOCIATED_TAIL)
         for ext in ("zpl", "epl", "dpl", "ipl"):
-            r = harness.run("reg", ["query", CLASSES_KEY + "\\." + ext, "/ve"], timeout=30)
-            self.assertIn("Vantrelo.RawFile", r.stdout.decode(errors="replace"), ext)
+            self.assertEqual(harness.default_value(CLASSES + "\\." + ext), "Vantrelo.RawFile", ext)
         self.assertIn(b"AssociatedExtensions=zpl,epl,dpl,ipl\r\n", self.ini())
         self.close()
 
@@ -433,8 +436,7 @@ class Buttons(WindowTest):
         self.assert_no_message(800)
         self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,prn,TXT")
         for ext in ("zpl", "prn", "txt"):
-            r = harness.run("reg", ["query", CLASSES_KEY + "\\." + ext], timeout=30)
-            self.assertNotEqual(r.returncode, 0, "." + ext + " was registered")
+            self.assertIsNone(harness.tree(CLASSES + "\\." + ext), "." + ext + " was registered")
         self.assertFalse(os.path.exists(self.box.ini))
         self.close()
 
@@ -459,8 +461,7 @@ class Buttons(WindowTest):
         self.assertTrue(box["text"].startswith("Removed file associations: ."), box["text"])
         self.assertEqual(sorted(box["text"][len("Removed file associations: "):].split(", ")), [".epl", ".zpl"])
         self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,epl")
-        r = harness.run("reg", ["query", CLASSES_KEY + "\\.zpl"], timeout=30)
-        self.assertNotEqual(r.returncode, 0)
+        self.assertIsNone(harness.tree(CLASSES + "\\.zpl"))
         self.close()
 
     def test_open_dialog_filter_confirm_and_cancel(self):
@@ -523,7 +524,8 @@ class Keyboard(WindowTest):
         self.assertEqual(self.focused(), found["Button2"]["hwnd"])
         self.drive("keys", keys="Space")
         self.assert_message("Please select a raw file.")
-        time.sleep(0.3)
+        # The window takes the focus back when it is activated again after the message.
+        harness.poll(lambda: self.focused() == found["Button2"]["hwnd"])
         self.assertEqual(self.focused(), found["Button2"]["hwnd"], "focus returns after the message")
         self.drive("keys", keys="Alt+F4")
         self.assertEqual(self.app.wait(15), 0)

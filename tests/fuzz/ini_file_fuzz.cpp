@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings/ini_file.h"
 #include "base/text.h"
+#include "settings/ini_file.h"
 
 using vantrelo::TIniFile;
 

@@ -5,7 +5,7 @@
 namespace vantrelo {
 namespace {
 
-TEST(NormalizeExtension, WorkedExamples) {
+TEST(NormalizeExtension, TrimsLowersAndDropsOneStarThenOneDot) {
   const struct {
     const char* input;
     const char* result;
@@ -33,7 +33,7 @@ TEST(NormalizeExtension, WorkedExamples) {
   for (const auto& c : cases) EXPECT_EQ(NormalizeExtension(c.input), c.result) << "[" << c.input << "]";
 }
 
-TEST(NormalizeExtensionList, WorkedExamples) {
+TEST(NormalizeExtensionList, SplitsNormalisesDropsEmptiesAndDuplicatesAndJoins) {
   const struct {
     const char* input;
     const char* result;

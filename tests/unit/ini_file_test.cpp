@@ -47,13 +47,13 @@ struct Op {
   const char* value;
 };
 struct Case {
-  const char* name;  // <name>.ini (absent: no file), <name>.expected.ini
+  const char* name;  // <name>.ini (new_file: no file at all), <name>.expected.ini
   std::vector<Read> reads;
   std::vector<Op> ops;
 };
 
 const Case kCases[] = {
-    {"worked_example",
+    {"new_file",
      {},
      {{true, "Settings", "DefaultPrinter", "Office Laser"},
       {true, "Extensions", "zpl", "Label Printer"},
@@ -121,7 +121,7 @@ class IniRewrite : public testing::TestWithParam<Case> {};
 
 TEST_P(IniRewrite, ReadsAndRewritesByteForByte) {
   const Case& c = GetParam();
-  const std::string input = c.name == std::string("worked_example") ? std::string() : Load(std::string(c.name) + ".ini");
+  const std::string input = c.name == std::string("new_file") ? std::string() : Load(std::string(c.name) + ".ini");
   const std::string expected = Load(std::string(c.name) + ".expected.ini");
 
   TIniFile ini = TIniFile::Parse(input);

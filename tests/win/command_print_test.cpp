@@ -1,7 +1,7 @@
 // The bare-file command's hand-off to the window: when no installed printer is found for the
 // file, nothing is printed or shown, and the window gets the file and the message that explains.
-#include "printing_fixture.h"
 #include "cli/commands.h"
+#include "printing_fixture.h"
 
 namespace vantrelo {
 namespace {

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <vector>
 
-#include "settings/extensions.h"
 #include "base/options.h"
-#include "settings/settings.h"
 #include "base/text_win32.h"
+#include "settings/extensions.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 namespace {
