@@ -1,6 +1,6 @@
+// -f <file> [-p <printer>]: a print from a console or script, answered on the console.
 #include "base/console.h"
 #include "base/exception_message.h"
-#include "base/text.h"
 #include "cli/commands.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
@@ -25,32 +25,6 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     return kExitPrintFailed;
   }
   return kExitDone;
-}
-
-std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObject, const std::string& caption,
-                                   std::string& pendingMessage) {
-  const std::string& file = args.ParamStr(1);
-  if (!FileExists(file)) {
-    ShowErrorBox(caption, "The file \"" + file + "\" does not exist.");
-    return kExitFileMissing;
-  }
-  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
-  if (PrinterExists(printerObject, printer)) {
-    try {
-      PrintRawFile(printerObject, file, printer);
-    } catch (...) {
-      ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
-                                "\".\r\n\r\nError: " + CurrentExceptionMessage());
-      return kExitPrintFailed;
-    }
-    return kExitDone;
-  }
-  // No installed printer for the file: the window opens with it and explains how to choose one.
-  pendingMessage = (printer.empty() ? std::string("No printer is configured for this file and Windows has no default printer.")
-                                    : "The printer \"" + printer + "\" was not found.") +
-                   "\r\n\r\n" + "Choose a printer and click Print. Click \"Set as default\" (or \"Always use this printer for ...\") " +
-                   "so next time the file is printed directly.";
-  return std::nullopt;
 }
 
 }  // namespace vantrelo

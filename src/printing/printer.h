@@ -1,6 +1,7 @@
 // The printer object: the one place that talks to the print spooler. It keeps the list of
 // installed printers (filled on first use, kept for the process), the selected printer and its
-// open handle, and sends raw documents whose bytes the spooler passes on unchanged.
+// open handle, and sends raw documents whose bytes the spooler passes on unchanged. Start-up makes
+// one and hands it to the commands and the window; tests make theirs over a fake spooler.
 #pragma once
 
 #include <cstdint>

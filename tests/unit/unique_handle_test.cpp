@@ -18,24 +18,24 @@ struct TLoggedCloser {
     return h != 13;  // the system refuses to close 13
   }
 };
-using THandle = TUniqueHandle<TLoggedCloser>;
+using TNumberHandle = TUniqueHandle<TLoggedCloser>;
 
 TEST(UniqueHandle, ClosesEachHandleExactlyOnceOnEveryPath) {
   std::vector<int> closed;
   {
-    THandle a(1, {&closed});
-    THandle none(-1, {&closed});
+    TNumberHandle a(1, {&closed});
+    TNumberHandle none(-1, {&closed});
     EXPECT_TRUE(a.Valid());
     EXPECT_FALSE(none);
-    THandle b = std::move(a);  // moved: only b closes it
+    TNumberHandle b = std::move(a);  // moved: only b closes it
     EXPECT_FALSE(a.Valid());
     EXPECT_EQ(b.Get(), 1);
     b.Reset(2);  // 1 closed now
     EXPECT_EQ(closed, std::vector<int>{1});
-    THandle c(3, {&closed});
+    TNumberHandle c(3, {&closed});
     c = std::move(b);  // 3 closed, 2 taken over
     EXPECT_EQ(closed, (std::vector<int>{1, 3}));
-    THandle d(4, {&closed});
+    TNumberHandle d(4, {&closed});
     EXPECT_EQ(d.Release(), 4);  // given up: never closed here
   }
   EXPECT_EQ(closed, (std::vector<int>{1, 3, 2}));
@@ -43,7 +43,7 @@ TEST(UniqueHandle, ClosesEachHandleExactlyOnceOnEveryPath) {
 
 TEST(UniqueHandle, AFailedCloseIsReportedAndTheHandleGivenUp) {
   std::vector<int> closed;
-  THandle h(13, {&closed});
+  TNumberHandle h(13, {&closed});
   EXPECT_FALSE(h.Reset());
   EXPECT_FALSE(h.Valid());
   EXPECT_TRUE(h.Reset());  // nothing left to close

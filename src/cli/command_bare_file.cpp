@@ -1,0 +1,38 @@
+// A bare file as argument 1 (what a double-click on an associated file starts): printed at once,
+// answered in an error box; the window takes over when no installed printer is found for it.
+#include "base/console.h"
+#include "base/exception_message.h"
+#include "base/text.h"
+#include "cli/commands.h"
+#include "printing/printer_selection.h"
+#include "printing/raw_print.h"
+
+namespace vantrelo {
+
+std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObject, const std::string& caption,
+                                   std::string& pendingMessage) {
+  const std::string& file = args.ParamStr(1);
+  if (!FileExists(file)) {
+    ShowErrorBox(caption, "The file \"" + file + "\" does not exist.");
+    return kExitFileMissing;
+  }
+  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
+  if (PrinterExists(printerObject, printer)) {
+    try {
+      PrintRawFile(printerObject, file, printer);
+    } catch (...) {
+      ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
+                                "\".\r\n\r\nError: " + CurrentExceptionMessage());
+      return kExitPrintFailed;
+    }
+    return kExitDone;
+  }
+  // No installed printer for the file: the window opens with it and explains how to choose one.
+  pendingMessage = (printer.empty() ? std::string("No printer is configured for this file and Windows has no default printer.")
+                                    : "The printer \"" + printer + "\" was not found.") +
+                   "\r\n\r\n" + "Choose a printer and click Print. Click \"Set as default\" (or \"Always use this printer for ...\") " +
+                   "so next time the file is printed directly.";
+  return std::nullopt;
+}
+
+}  // namespace vantrelo
