@@ -1,6 +1,7 @@
 #include "utils/settings.h"
 
 #include "utils/options.h"
+#include "utils/text.h"
 
 namespace vantrelo {
 namespace {
@@ -12,6 +13,9 @@ bool IsUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || b
 bool IsBinaryUnit(unsigned unit) {
   return unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\v' && unit != '\f' && unit != '\r' && unit != 0x1A;
 }
+
+// A name as a message can show it: what is not valid text (a lone surrogate) becomes U+FFFD.
+std::string Shown(std::string_view name) { return Utf16ToUtf8(Utf8ToUtf16(name, true)); }
 
 }  // namespace
 
@@ -53,11 +57,11 @@ std::string SettingsRefusalText(TSettingsError error, std::string_view section, 
     case TSettingsError::NotText:
       return "It is not a text file that could be written back unchanged, so it was left as it is.";
     case TSettingsError::UnstorableKey:
-      return std::string(extension ? "The extension \"" : "The name \"") + std::string(key) +
+      return std::string(extension ? "The extension \"" : "The name \"") + Shown(key) +
              "\" cannot be stored in it: it could not be read back.";
     case TSettingsError::UnstorableValue:
       return std::string(extension || key == "DefaultPrinter" ? "The printer name \"" : "The value \"") +
-             std::string(value) + "\" cannot be stored in it.";
+             Shown(value) + "\" cannot be stored in it.";
     case TSettingsError::Busy:
       return "Another Vantrelo kept it busy; try again in a moment.";
     case TSettingsError::None:
