@@ -3,7 +3,9 @@ file that is a symbolic link: nothing a user wrote by hand is lost, no update of
 lost to another, the file is always there and whole, and nothing is left beside it."""
 import os
 import random
+import shutil
 import signal
+import subprocess
 import threading
 import time
 import unittest
@@ -130,6 +132,36 @@ class SettingsWriters(harness.TestCase):
         data = self.keys()
         self.assertTrue(data.startswith(base) and data.endswith(b"\r\nafter=Label2\r\n"), data[-300:])
         self.assertEqual(self.box.files(), ["label.zpl", "vantrelo.exe", "vantrelo.ini"])
+
+    def test_a_full_disk_fails_the_write_and_leaves_the_file_and_no_temporary(self):
+        disk = os.path.join(self.box.dir, "disk")
+        os.mkdir(disk)
+        r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1536k", "tmpfs", disk], capture_output=True, timeout=30)
+        self.assertEqual(r.returncode, 0, "a small disk for this test: %s" % r.stderr)
+        self.addCleanup(subprocess.run, ["umount", "-l", disk], timeout=30)
+        exe = os.path.join(disk, "vantrelo.exe")
+        shutil.copy(self.box.exe, exe)
+        ini = os.path.join(disk, "vantrelo.ini")
+        base = HEAD + b"".join(b"; note %06d kept by hand\r\n" % i for i in range(12000))
+        with open(ini, "wb") as f:
+            f.write(base)
+        with open(os.path.join(disk, "filler"), "wb", buffering=0) as f:  # fill the disk to its last bytes
+            try:
+                while f.write(b"\0" * 512):
+                    pass
+            except OSError:
+                pass
+        r = harness.run(exe, ["--set-default=Label1", "--ext=full"], cwd=disk)
+        self.assertEqual((r.returncode, r.stdout),
+                         (4, b"Could not write " + harness.win_path(ini).encode() + b". Make sure the folder is writable.\r\n"))
+        with open(ini, "rb") as f:
+            self.assertEqual(f.read(), base)
+        self.assertEqual(sorted(os.listdir(disk)), ["filler", "vantrelo.exe", "vantrelo.ini"])
+        os.remove(os.path.join(disk, "filler"))
+        r = harness.run(exe, ["--set-default=Label1", "--ext=full"], cwd=disk)
+        self.assertEqual((r.returncode, r.stdout), (0, b"Printer for .full files: Label1\r\n"))
+        with open(ini, "rb") as f:
+            self.assertEqual(f.read(), base + b"full=Label1\r\n")
 
     def test_a_symbolic_link_is_written_through_to_its_target(self):
         shared = os.path.join(self.box.dir, "shared")
