@@ -1,8 +1,8 @@
-// Whole-file reads and atomic whole-file replacement on Windows (UTF-8 paths, any length).
+// Whole-file reads on Windows (UTF-8 paths, any length), patient with transient locks.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace vantrelo {
 
@@ -10,17 +10,20 @@ namespace vantrelo {
 // gets the \\?\ prefix (\\?\UNC\ for a network path), so long paths work like short ones.
 std::wstring ApiPath(const std::string& path);
 
+// Errors that a virus scanner, an indexer or a sync client causes while it holds a file for a
+// moment (sharing and lock violations, and the access-denied and replace errors that follow from
+// them): worth another try.
+bool IsTransientFileError(unsigned long error);
+
+// Runs `attempt` until it succeeds, fails with an error that is not transient, or about two
+// seconds have passed, pausing a little longer after each failure. The last error is kept.
+bool RetryTransient(const std::function<bool()>& attempt);
+
 enum class TReadResult { Ok, NoFile, Failed };
 
 // Reads the whole file into `bytes`. NoFile when nothing (or only a folder) has that name;
-// Failed when the file exists but cannot be read (locked, no permission, out of memory).
+// Failed when the file exists but cannot be read (locked beyond the transient retries, no
+// permission, out of memory).
 TReadResult ReadWholeFile(const std::string& path, std::string& bytes);
-
-// Replaces the file's contents with `bytes`, or creates the file: the bytes go to a new file in
-// the same folder, which is then swapped in, so the file always holds either its old or its new
-// contents in full. An existing file keeps its attributes and security. False when the file is
-// read-only, locked, a folder, or its folder cannot be written; the old file is then unchanged
-// and no temporary file remains.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 }  // namespace vantrelo

@@ -19,18 +19,20 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   std::string ext;
   if (args.GetLongOption("ext", value)) ext = NormalizeExtension(value);
 
-  bool stored;
-  std::string line;
+  TSettingsError error;
+  std::string section, key, line;
   if (!ext.empty()) {
-    stored = printer.empty() ? DeleteSetting("Extensions", ext) : WriteSetting("Extensions", ext, printer);
+    section = "Extensions", key = ext;
     line = "Printer for ." + ext + " files: " + printer;
   } else {
-    stored = printer.empty() ? DeleteSetting("Settings", "DefaultPrinter")
-                             : WriteSetting("Settings", "DefaultPrinter", printer);
+    section = "Settings", key = "DefaultPrinter";
     line = "Default printer: " + printer;
   }
-  if (!stored) {
-    ConsoleWriteLine("Could not write " + SettingsFileName() + ". Make sure the folder is writable.");
+  error = printer.empty() ? RemoveSetting(section, key) : StoreSetting(section, key, printer);
+  if (error != TSettingsError::None) {
+    const std::string reason = SettingsRefusalText(error, section, key, printer);
+    ConsoleWriteLine("Could not write " + SettingsFileName() + ". " +
+                     (reason.empty() ? "Make sure the folder is writable." : reason));
     return kExitWriteFailed;
   }
   ConsoleWriteLine(line);

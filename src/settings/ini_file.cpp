@@ -193,10 +193,16 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key)
   return Utf16ToUtf8(Utf8ToUtf16(v));
 }
 
+bool TIniFile::StorableNames(std::string_view section, std::string_view key) {
+  if (!Findable(section) || !Findable(key) || HasLineBreak(section) || HasLineBreak(key)) return false;
+  if (!IsValidUtf8(section) || !IsValidUtf8(key)) return false;
+  const std::string written = std::string(key) + "=";
+  Line check = Classify(written);
+  return check.kind == LineKind::Entry && check.text == key;
+}
+
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (!Findable(section) || !Findable(key) || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-    return false;
-  if (!IsValidUtf8(section) || !IsValidUtf8(key) || !IsValidUtf8(value)) return false;
+  if (!StorableNames(section, key) || HasLineBreak(value) || !IsValidUtf8(value)) return false;
   // The written line must read back as this very key (no "=" in it, no blanks around it, and
   // not taken for a comment or a section header).
   std::string written = std::string(key) + "=" + std::string(value);

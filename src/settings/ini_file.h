@@ -52,6 +52,10 @@ class TIniFile {
   // and any line break in a name or value.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+  // Whether a section and key could be written and found again (WriteString also checks the
+  // whole line, which the value can spoil).
+  static bool StorableNames(std::string_view section, std::string_view key);
+
   // Removes the first entry `key` of the first section `section`; the section stays.
   void DeleteKey(std::string_view section, std::string_view key);
 

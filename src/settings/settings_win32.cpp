@@ -1,47 +1,89 @@
 #include "base/file_io_win32.h"
 #include "base/text.h"
+#include "settings/atomic_write_win32.h"
 #include "settings/ini_file.h"
 #include "settings/settings.h"
+#include "settings/write_lock_win32.h"
 
 namespace vantrelo {
+namespace {
+
+// How long a writer waits for another one; a read-modify-write takes milliseconds.
+constexpr unsigned long kWriteLockWaitMs = 5000;
+
+// Why `key` = `value` could never be written so that it reads back; None when it can.
+TSettingsError Unstorable(const std::string& section, const std::string& key, const std::string& value) {
+  if (!TIniFile::StorableNames(section, key)) return TSettingsError::UnstorableKey;
+  if (!TIniFile().WriteString(section, key, value)) return TSettingsError::UnstorableValue;
+  return TSettingsError::None;
+}
+
+// One read-modify-write of the settings file under the writers' lock. `change` edits the parsed
+// file; without a file, `createMissing` decides between starting an empty one and doing nothing.
+template <class Change>
+TSettingsError UpdateSettings(bool createMissing, Change change) {
+  const std::string path = SettingsFileName();
+  const std::string target = ResolveWriteTarget(path);
+  TWriteLock lock(target);
+  if (!lock.Acquire(kWriteLockWaitMs)) return TSettingsError::Busy;
+  RestoreLeftBackup(path);
+  RemoveStaleTemporaries(target);
+
+  std::string bytes;
+  const TReadResult read = ReadWholeFile(target, bytes);
+  if (read == TReadResult::Failed) return TSettingsError::CannotWrite;
+  if (read == TReadResult::NoFile && !createMissing) return TSettingsError::None;
+  if (read == TReadResult::Ok && !IsRewritableSettingsText(bytes)) return TSettingsError::NotText;
+  TIniFile ini = read == TReadResult::Ok ? TIniFile::Parse(bytes) : TIniFile();
+  change(ini);
+  return ReplaceFileContents(target, ini.Serialize()) ? TSettingsError::None : TSettingsError::CannotWrite;
+}
+
+}  // namespace
 
 std::string ReadSetting(const std::string& section, const std::string& key) {
   try {
+    const std::string path = SettingsFileName();
     std::string bytes;
-    if (ReadWholeFile(SettingsFileName(), bytes) != TReadResult::Ok || !IsSettingsText(bytes)) return {};
+    TReadResult read = ReadWholeFile(path, bytes);
+    if (read == TReadResult::NoFile && HasLeftBackup(path)) {
+      const std::string target = ResolveWriteTarget(path);
+      TWriteLock lock(target);
+      if (lock.Acquire(kWriteLockWaitMs)) {
+        RestoreLeftBackup(path);  // unless another instance has just done so
+        read = ReadWholeFile(path, bytes);
+      }
+    }
+    if (read != TReadResult::Ok || !IsReadableSettingsText(bytes)) return {};
     return Trim(TIniFile::Parse(bytes).ReadString(section, key));
   } catch (...) {
     return {};
   }
 }
 
-bool WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+TSettingsError StoreSetting(const std::string& section, const std::string& key, const std::string& value) {
   try {
-    const std::string path = SettingsFileName();
-    std::string bytes;
-    TReadResult read = ReadWholeFile(path, bytes);
-    if (read == TReadResult::Failed || (read == TReadResult::Ok && !IsSettingsText(bytes))) return false;
-    TIniFile ini = read == TReadResult::Ok ? TIniFile::Parse(bytes) : TIniFile();
-    if (!ini.WriteString(section, key, value)) return false;
-    return ReplaceFileContents(path, ini.Serialize());
+    if (TSettingsError refused = Unstorable(section, key, value); refused != TSettingsError::None) return refused;
+    return UpdateSettings(true, [&](TIniFile& ini) { ini.WriteString(section, key, value); });
   } catch (...) {
-    return false;
+    return TSettingsError::CannotWrite;
   }
 }
 
-bool DeleteSetting(const std::string& section, const std::string& key) {
+TSettingsError RemoveSetting(const std::string& section, const std::string& key) {
   try {
-    const std::string path = SettingsFileName();
-    std::string bytes;
-    TReadResult read = ReadWholeFile(path, bytes);
-    if (read == TReadResult::NoFile) return true;
-    if (read == TReadResult::Failed || !IsSettingsText(bytes)) return false;
-    TIniFile ini = TIniFile::Parse(bytes);
-    ini.DeleteKey(section, key);
-    return ReplaceFileContents(path, ini.Serialize());
+    return UpdateSettings(false, [&](TIniFile& ini) { ini.DeleteKey(section, key); });
   } catch (...) {
-    return false;
+    return TSettingsError::CannotWrite;
   }
+}
+
+bool WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+  return StoreSetting(section, key, value) == TSettingsError::None;
+}
+
+bool DeleteSetting(const std::string& section, const std::string& key) {
+  return RemoveSetting(section, key) == TSettingsError::None;
 }
 
 }  // namespace vantrelo

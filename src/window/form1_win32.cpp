@@ -52,9 +52,17 @@ std::string ExpandFileName(const std::string& path) {
   }
 }
 
-std::string SettingsFailureMessage() {
-  return "Could not save the settings to " + SettingsFileName() + "\r\n" +
-         "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo).";
+// Stores a printer choice, or says why it could not be stored.
+void StorePrinterChoice(const std::string& section, const std::string& key, const std::string& name,
+                        const std::string& done) {
+  const TSettingsError error = StoreSetting(section, key, name);
+  if (error == TSettingsError::None) {
+    ShowMessage(done);
+    return;
+  }
+  const std::string reason = SettingsRefusalText(error, section, key, name);
+  ShowMessage("Could not save the settings to " + SettingsFileName() + "\r\n" +
+              (reason.empty() ? "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo)." : reason));
 }
 
 }  // namespace
@@ -229,20 +237,14 @@ void TForm1::SetDefaultButtonClick() {
     return;
   }
   const std::string name = ComboBox1->SelectedText();
-  if (WriteSetting("Settings", "DefaultPrinter", name))
-    ShowMessage("\"" + name + "\" is now the default printer for Vantrelo.");
-  else
-    ShowMessage(SettingsFailureMessage());
+  StorePrinterChoice("Settings", "DefaultPrinter", name, "\"" + name + "\" is now the default printer for Vantrelo.");
 }
 
 void TForm1::ExtensionPrinterButtonClick() {
   const std::string ext = NormalizeExtension(ExtractFileExt(Edit1->Text()));
   if (ext.empty() || ComboBox1->ItemIndex() < 0) return;
   const std::string name = ComboBox1->SelectedText();
-  if (WriteSetting("Extensions", ext, name))
-    ShowMessage("." + ext + " files will always be printed to \"" + name + "\".");
-  else
-    ShowMessage(SettingsFailureMessage());
+  StorePrinterChoice("Extensions", ext, name, "." + ext + " files will always be printed to \"" + name + "\".");
 }
 
 void TForm1::AssociateButtonClick() {

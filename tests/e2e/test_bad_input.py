@@ -102,8 +102,12 @@ class BadInputTest(harness.TestCase):
         self.seen[name] += len(jobs)
         return jobs
 
-    def could_not_write(self):
-        return b"Could not write " + harness.win_path(self.box.ini).encode() + b". Make sure the folder is writable.\r\n"
+    def could_not_write(self, reason=None):
+        reason = reason or b"Make sure the folder is writable."
+        return b"Could not write " + harness.win_path(self.box.ini).encode() + b". " + reason + b"\r\n"
+
+
+NOT_TEXT = b"It is not a text file that could be written back unchanged, so it was left as it is."
 
 
 def garbage(size, seed):
@@ -116,10 +120,11 @@ class SettingsFile(BadInputTest):
 
     LABEL = b"^XA^FDbad settings^FS^XZ"
 
-    def check_commands(self, same, readable_default=None, delete_ok=False):
+    def check_commands(self, same, readable_default=None, delete_ok=False, refusal=None):
         """Runs every command that reads or writes the settings; `same()` checks the file after
         each. `readable_default` is the DefaultPrinter the file shows when it can be read; with
-        `delete_ok`, removing a key succeeds (there is no settings file)."""
+        `delete_ok`, removing a key succeeds (there is no settings file); `refusal` is the reason
+        a write gives when the file is refused rather than unwritable."""
         self.box.write("label.zpl", self.LABEL)
         r = self.run_box("-h")
         self.assertEqual(r.returncode, 0)
@@ -136,7 +141,7 @@ class SettingsFile(BadInputTest):
                 if removed and delete_ok:
                     self.assertEqual((r.returncode, r.stdout), (0, removed))
                 else:
-                    self.assertEqual((r.returncode, r.stdout), (4, self.could_not_write()))
+                    self.assertEqual((r.returncode, r.stdout), (4, self.could_not_write(refusal)))
                 same()
         r = self.run_box("--register=vtbad")
         self.assertEqual((r.returncode, r.stdout), (0, REGISTERED + b"vtbad\r\n"))
@@ -156,11 +161,15 @@ class SettingsFile(BadInputTest):
     def test_binary_garbage_is_neither_read_nor_rewritten(self):
         # A settings section inside the garbage is not taken for settings.
         data = garbage(64 * 1024, 1) + b"\r\n[Settings]\r\nDefaultPrinter=Label2\r\n" + garbage(1024, 2)
-        self.check_commands(self.check_file(data))
+        self.check_commands(self.check_file(data), refusal=NOT_TEXT)
 
     def test_utf16_without_its_byte_order_mark_is_not_rewritten(self):
         data = "[Settings]\r\nDefaultPrinter=Label2\r\n".encode("utf-16-le")
-        self.check_commands(self.check_file(data))
+        self.check_commands(self.check_file(data), refusal=NOT_TEXT)
+
+    def test_text_with_a_stray_nul_is_read_but_not_rewritten(self):
+        data = b"; hand-written\r\n[Settings]\r\nDefaultPrinter=Label2\x00\r\n"
+        self.check_commands(self.check_file(data), readable_default="Label2", refusal=NOT_TEXT)
 
     def test_a_folder_named_vantrelo_ini_is_no_file(self):
         os.mkdir(self.box.ini)
@@ -217,7 +226,7 @@ class SettingsFile(BadInputTest):
         same = self.check_file(garbage(1024, 3) * (50 * 1024))  # 50 MB
         start = time.monotonic()
         r = self.run_box("--set-default=Label1", timeout=60)
-        self.assertEqual((r.returncode, r.stdout), (4, self.could_not_write()))
+        self.assertEqual((r.returncode, r.stdout), (4, self.could_not_write(NOT_TEXT)))
         self.assertLess(time.monotonic() - start, 30)
         same()
 
@@ -336,7 +345,8 @@ class InvalidUtf16Arguments(BadInputTest):
         before = b"[Settings]\r\nDefaultPrinter=Label2\r\n"
         self.box.write("vantrelo.ini", before)
         r = self.spawn_box(r"--set-default=Label1 --ext=z\uD800")
-        self.assertEqual((r.returncode, r.stdout), (4, self.could_not_write()))
+        reason = 'The extension "z\ufffd" cannot be stored in it: it could not be read back.'.encode()
+        self.assertEqual((r.returncode, r.stdout), (4, self.could_not_write(reason)))
         self.assertEqual(open(self.box.ini, "rb").read(), before)
         self.assertEqual(self.new_jobs(), {})
 

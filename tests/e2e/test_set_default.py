@@ -65,6 +65,19 @@ class SetDefault(harness.TestCase):
             with self.subTest(args=args, before=before):
                 self.run_case(args, before, after, line, code)
 
+    def test_keys_that_could_not_be_read_back_are_refused_with_their_reason(self):
+        for ext, shown in (("* .zpl", " .zpl"), ("a=b", "a=b"), (";zpl", ";zpl")):
+            with self.subTest(ext=ext):
+                box = harness.Sandbox()
+                self.addCleanup(box.cleanup)
+                box.write("vantrelo.ini", OTHER)
+                r = box.run("--set-default=Label1", "--ext=" + ext)
+                expected = ('Could not write %s. The extension "%s" cannot be stored in it: it could not be read back.'
+                            "\r\n" % (harness.win_path(box.ini), shown))
+                self.assertEqual((r.stdout, r.returncode), (expected.encode(), 4))
+                with open(box.ini, "rb") as f:
+                    self.assertEqual(f.read(), OTHER)
+
     def test_write_protected_settings_end_with_4(self):
         for before in (None, OTHER):
             with self.subTest(before=before):

@@ -174,20 +174,24 @@ TEST(IniFile, ByteOrderMarksChooseTheEncodingInTheirOrder) {
 }
 
 TEST(IniFile, RefusesNamesThatCouldNeverBeFoundAgain) {
+  // `names`: whether the section and key alone could be stored (the value spoils the line).
   struct {
     const char* section;
     const char* key;
     const char* value;
+    bool names;
   } const refused[] = {
-      {"", "k", "v"},         {";S", "k", "v"},      {"S", "", "v"},          {"S", ";k", "v"},
-      {"S", "a=b", "v"},      {"S", " k", "v"},      {"S", "k\t", "v"},       {"S", "[k", "v]"},
-      {"S\r\n[T]", "k", "v"}, {"S", "k\nx", "v"},    {"S", "k", "v\r\nx=y"},  {"S", "k", "v\rw"},
-      {"S", "k", "bad\xFF"},  {"S\xC3", "k", "v"},   {"S", "k\x80", "v"},
+      {"", "k", "v", false},         {";S", "k", "v", false},      {"S", "", "v", false},
+      {"S", ";k", "v", false},       {"S", "a=b", "v", false},     {"S", " k", "v", false},
+      {"S", "k\t", "v", false},      {"S", "[k", "v]", true},      {"S\r\n[T]", "k", "v", false},
+      {"S", "k\nx", "v", false},     {"S", "k", "v\r\nx=y", true}, {"S", "k", "v\rw", true},
+      {"S", "k", "bad\xFF", true},   {"S\xC3", "k", "v", false},   {"S", "k\x80", "v", false},
   };
   const std::string original = "[S]\r\nk=old\r\n";
   for (const auto& r : refused) {
     TIniFile ini = TIniFile::Parse(original);
     EXPECT_FALSE(ini.WriteString(r.section, r.key, r.value)) << Visible(r.section) << " " << Visible(r.key);
+    EXPECT_EQ(TIniFile::StorableNames(r.section, r.key), r.names) << Visible(r.section) << " " << Visible(r.key);
     EXPECT_EQ(ini.Serialize(), original);
   }
   // Allowed: blanks and "=" in values, "[" in a key whose line cannot be a header, "]" in names.

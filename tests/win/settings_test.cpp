@@ -1,129 +1,10 @@
 // The settings routines on real files in a temporary folder that stands for the executable's.
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-#include "base/options.h"
-#include "base/text_win32.h"
 #include "settings/extensions.h"
 #include "settings/settings.h"
+#include "settings_fixture.h"
 
 namespace vantrelo {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The names in a folder, sorted: shows any file left behind.
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((L"\\\\?\\" + folder.wstring() + L"\\*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring name = fd.cFileName;
-    if (name != L"." && name != L"..") names.push_back(Narrow(name));
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring child = path + L"\\" + name;
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(child);
-      else
-        DeleteFileW(child.c_str());
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-// Under Wine, a folder is made unwritable for everyone (root included) with the Unix immutable
-// flag, set through Wine's own door to Unix programs.
-bool SetFolderImmutable(const std::wstring& folder, bool on) {
-  using SpawnFn = LONG(WINAPI*)(char* const argv[], int wait);  // returns an NTSTATUS or the exit code
-  using UnixNameFn = char*(CDECL*)(const WCHAR* dosName);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  auto spawn = reinterpret_cast<SpawnFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "__wine_unix_spawnvp")));
-  auto unixName =
-      reinterpret_cast<UnixNameFn>(reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
-  if (!spawn || !unixName) return false;
-  char* name = unixName(folder.c_str());
-  if (!name) return false;
-  std::string unixPath = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  std::string program = "chattr", flag = on ? "+i" : "-i";
-  char* argv[] = {program.data(), flag.data(), unixPath.data(), nullptr};
-  return spawn(argv, 1) == 0;
-}
-
-class SettingsFile : public testing::Test {
- protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    wchar_t temp[MAX_PATH + 1];
-    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    ASSERT_GT(n, 0u);
-    root_ = std::wstring(temp, n) + L"vantrelo-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++counter);
-    RemoveTree(L"\\\\?\\" + root_);
-    ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
-    saved_ = Args();
-    UseExecutable(Folder() / "vantrelo.exe");
-  }
-  void TearDown() override {
-    for (const std::wstring& f : immutable_) SetFolderImmutable(f, false);
-    SetArgs(saved_);
-    RemoveTree(L"\\\\?\\" + root_);
-  }
-
-  fs::path Folder() const { return fs::path(root_); }
-  fs::path Ini() const { return Folder() / "vantrelo.ini"; }
-  void UseExecutable(const fs::path& exe) { SetArgs(TArguments::FromList({Narrow(exe.wstring())})); }
-
-  // Makes `folder` unwritable; false when this system offers no way to.
-  bool Protect(const fs::path& folder) {
-    if (!SetFolderImmutable(folder.wstring(), true)) return false;
-    immutable_.push_back(folder.wstring());
-    HANDLE probe = CreateFileW((folder / "probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return true;
-    CloseHandle(probe);
-    SetFolderImmutable(folder.wstring(), false);
-    DeleteFileW((folder / "probe").c_str());
-    return false;
-  }
-
-  std::wstring root_;
-  TArguments saved_;
-  std::vector<std::wstring> immutable_;
-};
 
 const char kWorkedExample[] =
     "[Settings]\r\nDefaultPrinter=Office Laser\r\nAssociatedExtensions=zpl,epl,dpl,ipl\r\n\r\n"
@@ -236,7 +117,7 @@ TEST_F(SettingsFile, LockedFileGivesFalseAndStaysIntact) {
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
 
-TEST_F(SettingsFile, AFileThatIsNotTextIsNeitherReadNorRewritten) {
+TEST_F(SettingsFile, AFileThatCannotBeWrittenBackIsLeftAsItIs) {
   using namespace std::string_literals;
   auto utf16le = [](std::u16string_view text) {
     std::string bytes;
@@ -246,22 +127,26 @@ TEST_F(SettingsFile, AFileThatIsNotTextIsNeitherReadNorRewritten) {
   std::string garbage;
   for (unsigned i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 2654435761u) >> 13);
   garbage += "\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n\0"s;
+  // What a read finds: nothing in what is not text at all; the keys of text with a flaw.
   const struct {
     const char* what;
     std::string bytes;
+    const char* read;
   } cases[] = {
-      {"binary garbage holding a settings line", garbage},
-      {"UTF-16 without its byte-order mark", utf16le(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n")},
-      {"UTF-16 holding a NUL character", "\xFF\xFE" + utf16le(u"[Settings]\r\nDefaultPrinter=Office\0\r\n"s)},
-      {"UTF-16 with a stray last byte", "\xFF\xFE" + utf16le(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n") + "x"},
+      {"binary garbage holding a settings line", garbage, ""},
+      {"UTF-16 without its byte-order mark", utf16le(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n"), ""},
+      {"UTF-8 with a stray NUL byte", "[Settings]\r\nDefaultPrinter=Office Laser\0\r\n"s, "Office Laser"},
+      {"UTF-16 holding a NUL character", "\xFF\xFE" + utf16le(u"[Settings]\r\nDefaultPrinter=Office\0\r\n"s), "Office"},
+      {"UTF-16 with a stray last byte", "\xFF\xFE" + utf16le(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n") + "x",
+       "Office Laser"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(Ini(), c.bytes);
-    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "");
-    EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
-    EXPECT_FALSE(WriteSetting("Extensions", "zpl", "Other"));
-    EXPECT_FALSE(DeleteSetting("Settings", "DefaultPrinter"));
+    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), c.read);
+    EXPECT_EQ(StoreSetting("Settings", "DefaultPrinter", "Other"), TSettingsError::NotText);
+    EXPECT_EQ(StoreSetting("Extensions", "zpl", "Other"), TSettingsError::NotText);
+    EXPECT_EQ(RemoveSetting("Settings", "DefaultPrinter"), TSettingsError::NotText);
     EXPECT_EQ(ReadBytes(Ini()), c.bytes);
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
   }
@@ -269,6 +154,30 @@ TEST_F(SettingsFile, AFileThatIsNotTextIsNeitherReadNorRewritten) {
   WriteBytes(Ini(), "; B\xFCro\r\n[Settings]\r\nDefaultPrinter=B\xFCro\r\n[Extensions]\r\nprn=Stra\xDF" "e\r\n");
   EXPECT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office"));
   EXPECT_EQ(ReadBytes(Ini()), "; B\xFCro\r\n[Settings]\r\nDefaultPrinter=Office\r\n\r\n[Extensions]\r\nprn=Stra\xDF" "e\r\n");
+}
+
+TEST_F(SettingsFile, NamesAndValuesThatCouldNotBeReadBackAreRefusedBeforeTheFileIsTouched) {
+  const std::string original = "; mine\r\n[Extensions]\r\nzpl=Label Printer\r\n";
+  WriteBytes(Ini(), original);
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    TSettingsError error;
+  } cases[] = {
+      {"Extensions", " .zpl", "Office", TSettingsError::UnstorableKey},
+      {"Extensions", "a=b", "Office", TSettingsError::UnstorableKey},
+      {"Extensions", ";zpl", "Office", TSettingsError::UnstorableKey},
+      {"Settings", "DefaultPrinter", "Office\r\nzpl=Other", TSettingsError::UnstorableValue},
+      {"Settings", "DefaultPrinter", "Office \xFF", TSettingsError::UnstorableValue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(StoreSetting(c.section, c.key, c.value), c.error);
+    EXPECT_FALSE(SettingsRefusalText(c.error, c.section, c.key, c.value).empty());
+  }
+  EXPECT_EQ(ReadBytes(Ini()), original);
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
 
 TEST_F(SettingsFile, WriteProtectedFolderGivesFalseAndCreatesNothing) {

@@ -1,0 +1,75 @@
+// Which settings files are read, and which may be rewritten.
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/ini_file.h"
+
+namespace vantrelo {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Utf16(std::u16string_view text, bool littleEndian = true) {
+  std::string bytes;
+  for (char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    bytes += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return bytes;
+}
+
+std::string Garbage(size_t size) {
+  std::string bytes;
+  for (unsigned i = 0; i < size; ++i) bytes += static_cast<char>((i * 2654435761u) >> 13);
+  return bytes;
+}
+
+TEST(SettingsText, TextWithAFlawIsReadButNotRewritten) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* printer;  // DefaultPrinter as read
+  } flawed[] = {
+      {"UTF-8, a stray NUL at a line's end", "[Settings]\r\nDefaultPrinter=Office Laser\0\r\n"s, "Office Laser"},
+      {"UTF-8, a NUL between lines", "; mine\r\n\0\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n"s, "Office Laser"},
+      {"UTF-8 with BOM, NULs in another key", "\xEF\xBB\xBF[Settings]\r\nX=a\0b\0c\r\nDefaultPrinter=Büro\r\n"s, "Büro"},
+      {"UTF-16 LE, a NUL character", "\xFF\xFE" + Utf16(u"[Settings]\r\nDefaultPrinter=Office\0\r\n"s), "Office"},
+      {"UTF-16 BE, a NUL character",
+       "\xFE\xFF" + Utf16(u"[Settings]\r\nDefaultPrinter=Büro\0\r\n"s, false), "Büro"},
+      {"UTF-16 LE, a stray last byte", "\xFF\xFE" + Utf16(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n") + "\x0A",
+       "Office Laser"},
+  };
+  for (const auto& f : flawed) {
+    SCOPED_TRACE(f.what);
+    EXPECT_TRUE(IsReadableSettingsText(f.bytes));
+    EXPECT_EQ(TIniFile::Parse(f.bytes).ReadString("Settings", "DefaultPrinter"), f.printer);
+    EXPECT_FALSE(IsRewritableSettingsText(f.bytes));
+  }
+}
+
+TEST(SettingsText, OtherKindsOfFileAreNeitherReadNorRewritten) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } others[] = {
+      {"binary garbage holding a settings line", Garbage(4096) + "\r\n[Settings]\r\nDefaultPrinter=Office\r\n"},
+      {"a little garbage", Garbage(200)},
+      {"UTF-16 without its byte-order mark", Utf16(u"[Settings]\r\nDefaultPrinter=Office Laser\r\n")},
+  };
+  for (const auto& o : others) {
+    SCOPED_TRACE(o.what);
+    EXPECT_FALSE(IsReadableSettingsText(o.bytes));
+    EXPECT_FALSE(IsRewritableSettingsText(o.bytes));
+  }
+}
+
+TEST(SettingsText, OrdinaryTextIsReadAndRewritten) {
+  for (const std::string& bytes :
+       {""s, "[Settings]\r\n\tDefaultPrinter = Office\x1A"s, "\xFF\xFE" + Utf16(u"[Settings]\r\nDefaultPrinter=ラベル\r\n"),
+        "; Stra\xDF" "e\f\v\r\n[Settings]\r\n"s})
+    EXPECT_TRUE(IsReadableSettingsText(bytes) && IsRewritableSettingsText(bytes)) << bytes;
+}
+
+}  // namespace
+}  // namespace vantrelo

@@ -1,0 +1,215 @@
+// The settings file under several writers, killed writers and other programs that hold it for a
+// moment: the swap, the writers' lock, the recovery of what an earlier writer left.
+#include <thread>
+
+#include "settings/atomic_write_win32.h"
+#include "settings/settings.h"
+#include "settings/write_lock_win32.h"
+#include "settings_fixture.h"
+
+namespace vantrelo {
+namespace {
+
+// Holds a file open from another thread until the returned thread is joined after `ms` (or
+// until `release` is set, when `ms` is 0): a virus scanner, an indexer, an editor.
+class THolder {
+ public:
+  THolder(const fs::path& file, DWORD share, DWORD ms) {
+    handle_ = CreateFileW(file.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    thread_ = std::thread([this, ms] {
+      if (ms) Sleep(ms);
+      CloseHandle(handle_);
+    });
+  }
+  ~THolder() { thread_.join(); }
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+  std::thread thread_;
+};
+
+TEST_F(SettingsFile, AReaderAlwaysFindsTheWholeFileWhileItIsRewritten) {
+  const std::string head = "; kept by hand\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n";
+  WriteBytes(Ini(), head);
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, missing{0}, partial{0};
+  std::thread reader([&] {
+    const std::wstring path = Ini().wstring();
+    for (unsigned n = 0; !done; ++n) {
+      if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) ++missing;
+      // Now and then a whole read, as another instance makes: open, read, close. (A file held
+      // open cannot be replaced by a rename; the writer waits for the gap.)
+      if (n % 64 != 0) continue;
+      HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) ++missing;
+        continue;
+      }
+      char buf[4096];
+      DWORD got = 0;
+      ReadFile(h, buf, sizeof buf, &got, nullptr);
+      CloseHandle(h);
+      const std::string_view seen(buf, got), rest = seen.substr(std::min<size_t>(got, head.size()));
+      if (!seen.starts_with(head) ||
+          (!rest.empty() && !(rest.starts_with("\r\n[Extensions]\r\nzpl=Printer ") && rest.ends_with("\r\n"))))
+        ++partial;
+      ++reads;
+    }
+  });
+  int failed = 0;
+  for (int i = 0; i < 300; ++i) failed += !WriteSetting("Extensions", "zpl", "Printer " + std::to_string(i));
+  done = true;
+  reader.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(missing.load(), 0) << "a reader found no settings file";
+  EXPECT_EQ(partial.load(), 0) << "a reader found a cut-down settings file";
+  EXPECT_EQ(ReadSetting("Extensions", "zpl"), "Printer 299");
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+}
+
+TEST_F(SettingsFile, WritersTakeTurnsAndLoseNoUpdate) {
+  const std::string head = "; kept by hand\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n\r\n[Mine]\r\nx=1\r\n";
+  WriteBytes(Ini(), head);
+  constexpr int kWriters = 4, kRounds = 25;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int r = 0; r < kRounds; ++r)
+        if (!WriteSetting("Extensions", "e" + std::to_string(w) + "r" + std::to_string(r), "Printer " + std::to_string(w)))
+          ++failures;
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  const std::string bytes = ReadBytes(Ini());
+  EXPECT_TRUE(bytes.starts_with(head)) << bytes;
+  for (int w = 0; w < kWriters; ++w)
+    for (int r = 0; r < kRounds; ++r)
+      EXPECT_EQ(ReadSetting("Extensions", "e" + std::to_string(w) + "r" + std::to_string(r)), "Printer " + std::to_string(w));
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+}
+
+TEST_F(SettingsFile, AWriterThatCannotGetTheLockFailsAsBusyAndChangesNothing) {
+  const std::string original = "[Settings]\r\nDefaultPrinter=Office Laser\r\n";
+  WriteBytes(Ini(), original);
+  HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    // The same file by another spelling: the lock follows the file, not the text of its path.
+    TWriteLock lock(ResolveWriteTarget(AsciiUpper(Narrow(Ini().wstring()))));
+    ASSERT_TRUE(lock.Acquire(1000));
+    SetEvent(taken);
+    WaitForSingleObject(release, 60000);
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(StoreSetting("Settings", "DefaultPrinter", "Other"), TSettingsError::Busy);
+  EXPECT_EQ(RemoveSetting("Settings", "DefaultPrinter"), TSettingsError::Busy);
+  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");  // reads take no lock
+  SetEvent(release);
+  holder.join();
+  EXPECT_EQ(ReadBytes(Ini()), original);
+  EXPECT_EQ(StoreSetting("Settings", "DefaultPrinter", "Other"), TSettingsError::None);
+  CloseHandle(taken);
+  CloseHandle(release);
+}
+
+TEST(WriteLockName, FollowsTheFileNotTheSpellingOfItsPath) {
+  EXPECT_EQ(WriteLockName("\\\\?\\C:\\Tools\\Vantrelo\\vantrelo.ini"), WriteLockName("c:\\tools\\VANTRELO\\Vantrelo.INI"));
+  EXPECT_EQ(WriteLockName("\\\\?\\UNC\\server\\share\\vantrelo.ini"), WriteLockName("\\\\SERVER\\share\\vantrelo.ini"));
+  EXPECT_EQ(WriteLockName("C:\\Étiquettes\\vantrelo.ini"), WriteLockName("C:\\éTIQUETTES\\vantrelo.ini"));
+  EXPECT_NE(WriteLockName("C:\\Tools\\vantrelo.ini"), WriteLockName("C:\\Tool\\vantrelo.ini"));
+  const std::wstring name = WriteLockName("C:\\" + std::string(2000, 'x') + "\\vantrelo.ini");
+  EXPECT_LT(name.size(), size_t{MAX_PATH});
+  EXPECT_EQ(name.find(L'\\'), name.rfind(L'\\')) << "only the namespace's backslash";
+}
+
+TEST_F(SettingsFile, AHolderThatLetsGoWithinMomentsDoesNotFailTheWrite) {
+  WriteBytes(Ini(), "[Settings]\r\nDefaultPrinter=Office Laser\r\n");
+  {
+    // Read access shared only for reading: neither a replace nor (without read sharing) a read
+    // can get past it while it is held.
+    THolder scanner(Ini(), FILE_SHARE_READ, 300);
+    ASSERT_TRUE(scanner.Valid());
+    EXPECT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Label Printer"));
+  }
+  {
+    THolder scanner(Ini(), 0, 300);
+    ASSERT_TRUE(scanner.Valid());
+    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Label Printer");
+  }
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+}
+
+TEST_F(SettingsFile, AFailedSwapKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  const std::string original = "; mine\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n";
+  WriteBytes(Ini(), original);
+  HANDLE held = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  for (bool posix : {true, false})
+    EXPECT_FALSE(ReplaceFileContents(ResolveWriteTarget(Narrow(Ini().wstring())), "[Settings]\r\n", posix));
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(Ini()), original);
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+}
+
+TEST_F(SettingsFile, TheNextWriteRemovesTemporaryFilesThatKilledWritersLeft) {
+  WriteBytes(Ini(), "[Settings]\r\nDefaultPrinter=Office Laser\r\n");
+  WriteBytes(Folder() / "vantrelo.ini.0123456789abcdef.tmp", "[Settings]\r\nDefault");
+  WriteBytes(Folder() / "VANTRELO.INI.fedcba9876543210.TMP", "");
+  // Not ours: names that only look alike.
+  for (const char* other : {"vantrelo.ini.tmp", "vantrelo.ini.0123456789abcdeg.tmp", "vantrelo.ini.123.tmp",
+                            "other.ini.0123456789abcdef.tmp"})
+    WriteBytes(Folder() / other, "keep");
+  // A live writer's temporary file is open without sharing and stays.
+  HANDLE live = CreateFileW((Folder() / "vantrelo.ini.00000000000000aa.tmp").c_str(), GENERIC_WRITE | DELETE, 0,
+                            nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(live, INVALID_HANDLE_VALUE);
+
+  EXPECT_TRUE(ReadSetting("Settings", "DefaultPrinter") == "Office Laser");
+  EXPECT_EQ(Entries(Folder()).size(), 8u) << "a read changes nothing";
+  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Label Printer"));
+  CloseHandle(live);
+  EXPECT_EQ(Entries(Folder()),
+            (std::vector<std::string>{"other.ini.0123456789abcdef.tmp", "vantrelo.ini",
+                                      "vantrelo.ini.00000000000000aa.tmp", "vantrelo.ini.0123456789abcdeg.tmp",
+                                      "vantrelo.ini.123.tmp", "vantrelo.ini.tmp"}));
+}
+
+TEST_F(SettingsFile, SettingsLeftOnlyUnderABackupNameAreTakenBack) {
+  auto backup = [&](const char* name, const std::string& bytes, int ageSeconds) {
+    const fs::path p = Folder() / name;
+    WriteBytes(p, bytes);
+    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= static_cast<ULONGLONG>(ageSeconds) * 10000000;
+    FILETIME written{t.LowPart, t.HighPart};
+    SetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+  };
+  const std::string older = "[Settings]\r\nDefaultPrinter=Old\r\n";
+  const std::string newer = "; mine\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n";
+
+  // A read takes the newest backup back.
+  backup("vantrelo.ini.1111111111111111.bak", older, 600);
+  backup("vantrelo.ini.2222222222222222.bak", newer, 60);
+  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");
+  EXPECT_EQ(ReadBytes(Ini()), newer);
+  EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{"vantrelo.ini", "vantrelo.ini.1111111111111111.bak"}));
+
+  // With the settings file there, a backup is left alone (it may be all an older version kept).
+  ASSERT_TRUE(WriteSetting("Extensions", "zpl", "Label Printer"));
+  EXPECT_EQ(ReadBytes(Folder() / "vantrelo.ini.1111111111111111.bak"), older);
+
+  // A write takes it back too, and changes only its own key.
+  ASSERT_TRUE(DeleteFileW(Ini().c_str()));
+  ASSERT_TRUE(WriteSetting("Extensions", "zpl", "Label Printer"));
+  EXPECT_EQ(ReadBytes(Ini()), "[Settings]\r\nDefaultPrinter=Old\r\n\r\n[Extensions]\r\nzpl=Label Printer\r\n");
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+}
+
+}  // namespace
+}  // namespace vantrelo
