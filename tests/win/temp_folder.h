@@ -1,5 +1,5 @@
 // A temporary folder for one test, removed with everything in it (read-only files and paths past
-// the classic length limit included).
+// the classic length limit included) by the one RemoveTree of the Windows-side tests.
 #pragma once
 
 #include <windows.h>
@@ -8,28 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "base/handles_win32.h"
 #include "base/text_win32.h"
+#include "settings_fixture.h"
 
 namespace vantrelo {
-
-// Removes a folder with everything in it; give it the \\?\ form to reach past the classic path limit.
-inline void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  if (TFindHandle search{FindFirstFileW((folder + L"\\*").c_str(), &found)}) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = folder + L"\\" + name;
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(child);
-      else
-        DeleteFileW(child.c_str());
-    } while (FindNextFileW(search.Get(), &found));
-  }
-  RemoveDirectoryW(folder.c_str());
-}
 
 class TTempFolder {
  public:
