@@ -5,8 +5,9 @@
 
 namespace vantrelo {
 
-// Writes Text and CR LF, as UTF-8 bytes, to the console if there is one. The console is looked
-// up once per process (standard output, else the parent's console) and never closed.
+// Writes Text and CR LF to the console if there is one: as characters to a console window, as
+// UTF-8 bytes to a pipe or a file. The console is looked up once per process (standard output,
+// else the parent's console) and never closed.
 void ConsoleWriteLine(const std::string& text);
 
 // A modal error box with no owner window.

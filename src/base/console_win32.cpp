@@ -10,6 +10,9 @@ HANDLE g_consoleHandle = nullptr;
 bool g_consoleLookedUp = false;
 
 bool IsUsable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+// One write; a line longer than a DWORD can count is cut, which no command produces.
+DWORD Count(size_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
 }  // namespace
 
 void ConsoleWriteLine(const std::string& text) {
@@ -23,16 +26,17 @@ void ConsoleWriteLine(const std::string& text) {
     }
   }
   if (!IsUsable(g_consoleHandle)) return;
-  std::string line = text + "\r\n";
-  DWORD written = 0;
-  // One write; a line longer than a DWORD can count is cut, which no command produces.
-  DWORD size = line.size() > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(line.size());
-  WriteFile(g_consoleHandle, line.data(), size, &written, nullptr);
-}
-
-void ShowErrorBox(const std::string& title, const std::string& text) {
-  std::wstring t = Wide(title), m = Wide(text);
-  MessageBoxW(nullptr, m.c_str(), t.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  const std::string line = text + "\r\n";
+  DWORD written = 0, mode = 0;
+  if (GetConsoleMode(g_consoleHandle, &mode)) {
+    // A console window shows bytes in its own code page (OEM by default), which would garble
+    // every character beyond ASCII: it is given the characters themselves. Pipes and files
+    // still get the UTF-8 bytes.
+    const std::wstring wide = Wide(line);
+    WriteConsoleW(g_consoleHandle, wide.data(), Count(wide.size()), &written, nullptr);
+    return;
+  }
+  WriteFile(g_consoleHandle, line.data(), Count(line.size()), &written, nullptr);
 }
 
 }  // namespace vantrelo

@@ -13,6 +13,7 @@ struct TKernelHandleCloser {  // files and other kernel objects; invalid is INVA
   bool Close(Type h) const { return CloseHandle(h) != FALSE; }
 };
 using TFileHandle = TUniqueHandle<TKernelHandleCloser>;
+using TProcessHandle = TUniqueHandle<TKernelHandleCloser>;  // processes and threads
 
 struct TFindCloser {  // FindFirstFileW
   using Type = HANDLE;

@@ -106,6 +106,7 @@ class TControl : public TComponent {
   virtual std::wstring WindowText() const;
   virtual bool IsTabStop() const { return true; }   // Tab stops on it
   virtual bool HasTabOrder() const { return true; }  // it has a place in the keyboard order
+  virtual TControl* NamedControl() const { return nullptr; }  // the control a label names
   friend class TWinContainer;
   friend class TForm;
 
@@ -129,6 +130,7 @@ class TWinContainer : public TControl {
 
  protected:
   friend class TControl;
+  // Makes the children's windows in keyboard order, each label right before the control it names.
   void CreateChildHandles();
   // Children in keyboard order: the window order that Tab follows.
   std::vector<TControl*> InTabOrder() const;

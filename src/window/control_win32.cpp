@@ -172,8 +172,16 @@ TControl* TWinContainer::FirstTabStop() const {
 }
 
 void TWinContainer::CreateChildHandles() {
-  // Windows are made in keyboard order, so that Tab follows TabOrder.
-  for (TControl* c : InTabOrder()) c->CreateHandle();
+  // Windows are made in keyboard order, so that Tab follows TabOrder. A label takes no place in
+  // it, so one that names a sibling can come right before it; other labels come first.
+  const std::vector<TControl*> order = InTabOrder();
+  auto isSibling = [&](TControl* c) { return c && std::find(order.begin(), order.end(), c) != order.end(); };
+  for (TControl* c : order) {
+    if (isSibling(c->NamedControl())) continue;
+    for (TControl* label : order)
+      if (label->NamedControl() == c) label->CreateHandle();
+    c->CreateHandle();
+  }
 }
 
 void TWinContainer::CreateHandle() {

@@ -25,6 +25,9 @@ class TLabel : public TControl {
   using TControl::TControl;
   bool SetLayoutProperty(const TLayoutProperty& p, std::string& error) override;
   void ApplyFont(HFONT font) override;
+  // The sibling this label names. Screen readers name an edit or a list after the static text
+  // just before it in window order, so the label's window is made right before that control's.
+  TControl* FocusControl = nullptr;
 
  protected:
   void AfterHandleCreated() override;
@@ -32,6 +35,7 @@ class TLabel : public TControl {
   DWORD Style() const override;
   bool IsTabStop() const override { return false; }
   bool HasTabOrder() const override { return false; }
+  TControl* NamedControl() const override { return FocusControl; }
   void AfterTextChanged() override { ApplyBounds(); }
   void ApplyBounds() override;
 };

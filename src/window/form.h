@@ -72,7 +72,11 @@ class TForm : public TWinContainer {
   void CreateFormHandle();
   void MakeFont();
   void AddTooltips();
-  void PlaceWindow(const RECT* suggested);
+  // The window's outer size for its client area at a density.
+  SIZE WindowSizeAt(int pixelsPerInch) const;
+  // Sizes the window for its client area; where it opens, or where it is when already shown.
+  void PlaceWindow();
+  void FitClientArea();
   TControl* FindById(int id) const;
   // Gives the focus back to the control that had it last (else the first tab stop), as a dialog does.
   void RestoreFocus();

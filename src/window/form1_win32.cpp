@@ -95,6 +95,8 @@ void TForm1::Load(std::string_view layoutText) {
   bind(Label1, "Label1", "TLabel");
   bind(Label2, "Label2", "TLabel");
   bind(OpenDialog1, "OpenDialog1", "TOpenDialog");
+  Label2->FocusControl = ComboBox1;
+  Label1->FocusControl = Edit1;
   if (!OnCreate) throw EFormLayout("The designed layout of TForm1 does not bind OnCreate to FormCreate.");
 }
 
@@ -164,6 +166,7 @@ void TForm1::CreateAddedControls() {
   ExtensionsEdit->SetText(ReadSetting("Settings", "AssociatedExtensions"));
   if (ExtensionsEdit->Text().empty()) ExtensionsEdit->SetText(kDefaultExtensionList);
   ExtensionsEdit->SetParent(AssociationGroupBox);
+  ExtensionsLabel->FocusControl = ExtensionsEdit;
 
   AssociateButton = Create<TButton>("AssociateButton");
   AssociateButton->SetBounds(S(10), S(58), S(200), S(25));

@@ -146,13 +146,13 @@ bool TForm::SetLayoutProperty(const TLayoutProperty& p, std::string& error) {
 void TForm::SetClientWidth(int v) {
   clientWidth_ = v;
   designClientWidth_ = ScaleBetween(v, kDesignPixelsPerInch, pixelsPerInch_);
-  if (handle_) PlaceWindow(nullptr);
+  if (handle_) PlaceWindow();
 }
 
 void TForm::SetClientHeight(int v) {
   clientHeight_ = v;
   designClientHeight_ = ScaleBetween(v, kDesignPixelsPerInch, pixelsPerInch_);
-  if (handle_) PlaceWindow(nullptr);
+  if (handle_) PlaceWindow();
 }
 
 const wchar_t* TForm::WindowClass() const {
@@ -216,17 +216,19 @@ void TForm::ScaleTo(int pixelsPerInch) {
   MakeFont();
 }
 
-void TForm::PlaceWindow(const RECT* suggested) {
-  RECT r = {0, 0, clientWidth_, clientHeight_};
+SIZE TForm::WindowSizeAt(int pixelsPerInch) const {
+  RECT r = {0, 0, ScaleBetween(designClientWidth_, pixelsPerInch, kDesignPixelsPerInch),
+            ScaleBetween(designClientHeight_, pixelsPerInch, kDesignPixelsPerInch)};
   static auto adjustForDpi = LoadProc<AdjustWindowRectExForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
-  if (!adjustForDpi || !adjustForDpi(&r, Style(), FALSE, ExStyle(), static_cast<UINT>(pixelsPerInch_)))
+  if (!adjustForDpi || !adjustForDpi(&r, Style(), FALSE, ExStyle(), static_cast<UINT>(pixelsPerInch)))
     AdjustWindowRectEx(&r, Style(), FALSE, ExStyle());
-  const int w = r.right - r.left, h = r.bottom - r.top;
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+void TForm::PlaceWindow() {
+  const SIZE size = WindowSizeAt(pixelsPerInch_);
   int x, y;
-  if (suggested) {
-    x = suggested->left;
-    y = suggested->top;
-  } else if (handle_ && IsWindowVisible(handle_)) {
+  if (handle_ && IsWindowVisible(handle_)) {
     RECT cur;
     GetWindowRect(handle_, &cur);
     x = cur.left;
@@ -235,21 +237,28 @@ void TForm::PlaceWindow(const RECT* suggested) {
     MONITORINFO mi = {};
     mi.cbSize = sizeof mi;
     GetMonitorInfoW(PrimaryMonitor(), &mi);
-    x = mi.rcMonitor.left + (mi.rcMonitor.right - mi.rcMonitor.left - w) / 2;
-    y = mi.rcMonitor.top + (mi.rcMonitor.bottom - mi.rcMonitor.top - h) / 2;
+    x = mi.rcMonitor.left + (mi.rcMonitor.right - mi.rcMonitor.left - size.cx) / 2;
+    y = mi.rcMonitor.top + (mi.rcMonitor.bottom - mi.rcMonitor.top - size.cy) / 2;
   } else {
     x = ScaleBetween(designLeft_, pixelsPerInch_, kDesignPixelsPerInch);
     y = ScaleBetween(designTop_, pixelsPerInch_, kDesignPixelsPerInch);
   }
   if (!handle_) return;
-  SetWindowPos(handle_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(handle_, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  FitClientArea();
+}
+
+void TForm::FitClientArea() {
   // The frame the system really draws may differ from the computed one (a caption drawn at
-  // another density, for one); the client area is what must come out right.
-  RECT cr;
+  // another density, for one); the client area is what must come out right. Where the two
+  // agree, as Windows makes them agree, nothing moves.
+  RECT wr, cr;
+  GetWindowRect(handle_, &wr);
   GetClientRect(handle_, &cr);
   const int dw = clientWidth_ - cr.right, dh = clientHeight_ - cr.bottom;
   if (dw != 0 || dh != 0)
-    SetWindowPos(handle_, nullptr, 0, 0, w + dw, h + dh, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, 0, 0, wr.right - wr.left + dw, wr.bottom - wr.top + dh,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::CreateFormHandle() {
@@ -267,7 +276,7 @@ void TForm::CreateFormHandle() {
     const int actual = DpiForWindow(handle_);
     if (actual != pixelsPerInch_) ScaleTo(actual);
   }
-  PlaceWindow(nullptr);
+  PlaceWindow();
   CreateChildHandles();
 }
 
@@ -339,13 +348,21 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (TControl* c = FindById(LOWORD(wp))) Guarded([c] { c->Click(); });
       }
       return 0;  // IDOK and IDCANCEL from Enter and Escape have no meaning here
-    case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another density
+    case WM_GETDPISCALEDSIZE:  // the size at the new density, asked before the move
+      if (!Application().Scaled) return FALSE;
+      *reinterpret_cast<SIZE*>(lp) = WindowSizeAt(static_cast<int>(wp));
+      return TRUE;
+    case WM_DPICHANGED: {  // the window moved to a monitor of another density
+      if (!Application().Scaled) return 0;
       const int ppi = LOWORD(wp);
-      if (Application().Scaled && ppi > 0 && ppi != pixelsPerInch_) {
-        ScaleTo(ppi);
-        PlaceWindow(reinterpret_cast<const RECT*>(lp));
-        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE);
-      }
+      if (ppi > 0 && ppi != pixelsPerInch_) ScaleTo(ppi);
+      // The rectangle Windows suggests is taken as given: it keeps the window under the cursor
+      // and has the size answered to WM_GETDPISCALEDSIZE.
+      const RECT* r = reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(handle_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      FitClientArea();
+      RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE);
       return 0;
     }
     case WM_ACTIVATE:

@@ -80,7 +80,9 @@ void PaintGroupFrame(HWND hwnd, TForm* form) {
     RECT tr = {indent, 0, w - indent, tm.tmHeight};
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    // The pair of colours that stays readable in every high-contrast scheme: button text on
+    // button face.
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
   }
   if (oldFont) SelectObject(dc, oldFont);

@@ -115,6 +115,14 @@ def _run_once(exe, args, timeout, display, cwd, no_stdout, env):
         return Result(rc, out.read(), err.read().decode(errors="replace"))
 
 
+def spawn(exe, command_line, cwd=None, timeout=30):
+    """Runs `exe` (a Windows path) with exactly `command_line` as its command line, through
+    wintool.exe, where \\uXXXX is one UTF-16 code unit and \\\\ a backslash. The program has
+    wintool's standard handles: its output comes back as in run()."""
+    return run(tool("wintool.exe"), ["spawn", exe, command_line, "--timeout", str(timeout * 1000)],
+               timeout=timeout + 15, cwd=cwd)
+
+
 class Background:
     """A Windows program running in the background (a window test). Its stdout goes to a file."""
 

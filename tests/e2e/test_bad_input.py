@@ -14,7 +14,7 @@ import time
 import unittest
 
 import harness
-from harness import CAPTION
+from harness import CAPTION, spawn
 from harness import (CLASS, CLASSES, FILE_CLASS, REGISTERED, REMOVED, delete_keys, reg, restore_keys, save_keys,
                      subkeys, tree)
 
@@ -51,12 +51,6 @@ def held(path, share):
         except subprocess.TimeoutExpired:
             p.kill()
             p.wait()
-
-
-def spawn(exe, command_line, cwd=None, timeout=30):
-    """Runs `exe` with exactly `command_line`, where \\uXXXX is one UTF-16 code unit."""
-    return harness.run(tool(), ["spawn", exe, command_line, "--timeout", str(timeout * 1000)],
-                       timeout=timeout + 15, cwd=cwd)
 
 
 def reg_spawn(command_line):

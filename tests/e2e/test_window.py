@@ -42,8 +42,8 @@ LABELS = {"Label2", "Label1", "ExtensionsLabel"}
 SCREEN = (1280, 1024)  # the rig's display
 
 
-def bmp_to_png(bmp_path, png_path):
-    """Converts the driver's 24-bit bottom-up BMP to a PNG file (no imaging library needed)."""
+def read_bmp(bmp_path):
+    """(width, height, rows) of the driver's 24-bit bottom-up BMP; rows top first, each as RGB bytes."""
     with open(bmp_path, "rb") as f:
         data = f.read()
     offset, = struct.unpack_from("<I", data, 10)
@@ -55,12 +55,19 @@ def bmp_to_png(bmp_path, png_path):
         row = data[offset + src * stride: offset + src * stride + width * 3]
         rgb = bytearray(row)
         rgb[0::3], rgb[2::3] = row[2::3], row[0::3]  # BGR to RGB
-        rows.append(b"\x00" + bytes(rgb))
+        rows.append(bytes(rgb))
+    return width, abs(height), rows
+
+
+def bmp_to_png(bmp_path, png_path):
+    """Converts the driver's BMP to a PNG file (no imaging library needed)."""
+    width, height, rgb_rows = read_bmp(bmp_path)
+    rows = [b"\x00" + row for row in rgb_rows]
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
 
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, abs(height), 8, 2, 0, 0, 0))
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
            + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
     with open(png_path, "wb") as f:
         f.write(png)
@@ -220,17 +227,26 @@ class Geometry(WindowTest):
         self.capture("window-96dpi")
         self.close()
 
-    def test_window_rescales_when_its_monitor_density_changes(self):
-        # What the system sends when the window moves to a monitor of another density.
+    def test_moving_to_a_monitor_of_another_density(self):
+        # As Windows does it: it asks the window for its size at the new density, suggests a
+        # rectangle of that size (placed so that the window stays under the cursor) and sends
+        # WM_DPICHANGED with a pointer to it.
         harness.set_printers(["Zebra"])
         self.start()
-        for dpi in (144, 120, 96):
+        for dpi, at in ((144, (40, 30)), (120, (300, 200)), (96, (10, 20))):
             with self.subTest(dpi=dpi):
-                self.drive("post", msg=0x02E0, wparam=dpi << 16 | dpi)  # WM_DPICHANGED
-                # The message is posted: the window rescales when it gets to it.
                 client = [scaled(474, dpi), scaled(374, dpi)]
-                harness.poll(lambda: self.drive("wait")[0]["client"] == client)
-                self.assert_geometry(dpi)
+                win = self.drive("wait")[0]
+                asked = self.drive("send-struct", msg=0x02E4, wparam=dpi, size="%d,%d" % tuple(win["rect"][2:]))[0]
+                self.assertEqual(asked["result"], 1, "WM_GETDPISCALEDSIZE is answered")
+                size = asked["size"]
+                frame = [size[0] - client[0], size[1] - client[1]]
+                self.assertTrue(0 <= frame[0] < 50 and 0 < frame[1] < 100, "size %s for client %s" % (size, client))
+                suggested = [at[0], at[1], size[0], size[1]]
+                self.drive("send-struct", msg=0x02E0, wparam=dpi << 16 | dpi, rect="%d,%d,%d,%d" % tuple(suggested))
+                win = self.assert_geometry(dpi)
+                self.assertEqual(win["rect"][:2], suggested[:2], "the window is where Windows put it")
+                self.assertEqual(win["rect"][2], suggested[2])
         self.close()
 
     def test_at_192_dpi_everything_is_doubled(self):
@@ -483,6 +499,48 @@ class Buttons(WindowTest):
         self.choose_file(ship)
         self.choose_file(None)
         self.assertEqual(self.control("Edit1")["text"], "")
+        self.close()
+
+
+class ScreenReaders(WindowTest):
+    def test_each_edit_and_list_is_named_by_its_label(self):
+        # A screen reader names an edit or a drop-down after the static text right before it in
+        # window order; Tab follows the tab stops as before (Keyboard).
+        harness.set_printers(["Zebra"])
+        self.start()
+        found = self.controls()
+        for name, label in (("ComboBox1", "Printer:"), ("Edit1", "Raw File:"),
+                            ("ExtensionsEdit", "File extensions (comma separated):")):
+            self.assertEqual(found[name]["static_before"], label, name)
+        self.close()
+
+    def test_group_box_caption_in_button_text_on_button_face(self):
+        # Colours a high-contrast scheme might set; Wine reads them when a program starts. The
+        # caption must take the button text colour, never the window text colour of the labels.
+        colours = {"ButtonText": "200 0 0", "WindowText": "0 0 200", "ButtonFace": "240 240 240"}
+        key = r"HKCU\Control Panel\Colors"
+        for name, value in colours.items():
+            old = harness.reg_query(key, name)
+            self.addCleanup(harness.reg_add, key, name, old) if old is not None else \
+                self.addCleanup(harness.reg_delete, key, name)
+            harness.reg_add(key, name, value)
+        harness.set_printers(["Zebra"])
+        self.start()
+        group = self.control("AssociationGroupBox")
+        bmp = os.path.join(self.box.dir, "colours.bmp")
+        self.drive("capture", out=harness.win_path(bmp), client=True)
+        _, _, rows = read_bmp(bmp)
+        left, top, width, _ = group["rect"]  # the whole box, its caption at its top
+        caption = [rows[y][3 * x:3 * x + 3] for y in range(top, top + 15) for x in range(left, left + width // 2)]
+        red = sum(1 for r, g, b in caption if r - b > 60 and r - g > 60)
+        blue = sum(1 for r, g, b in caption if b - r > 60)
+        face = sum(1 for p in caption if tuple(p) == (240, 240, 240))
+        self.assertGreater(red, 20, "caption drawn in the button text colour")
+        self.assertEqual(blue, 0, "caption drawn in the window text colour")
+        self.assertGreater(face, len(caption) // 2, "on the button face colour")
+        label = self.control("ExtensionsLabel")["rect"]
+        inside = [rows[y][3 * x:3 * x + 3] for y in range(label[1], label[1] + label[3]) for x in range(label[0], label[0] + label[2])]
+        self.assertGreater(sum(1 for r, g, b in inside if b - r > 60), 20, "the labels keep the window text colour")
         self.close()
 
 

@@ -18,7 +18,9 @@
 //                                watch for a matching window until the time is up or the file
 //                                exists; prints {"seen":false} or the first window seen
 //   controls                     describe every control of the window (rectangles relative to
-//                                the window's client area, and to the parent's client area)
+//                                the window's client area, and to the parent's client area; the
+//                                text of the static right before it in window order, by which
+//                                screen readers name an edit or a list)
 //   text                         read a control's text
 //   click                        click a button (refused when it is hidden or disabled)
 //   combo                        read a combo box's items and selection
@@ -35,6 +37,9 @@
 //   hover                        move the mouse pointer onto the middle of a control
 //   post --msg N [--wparam N] [--lparam N]
 //                                post a message to the window (numbers may be 0x hex)
+//   send-struct --msg N [--wparam N] --rect LEFT,TOP,WIDTH,HEIGHT | --size CX,CY
+//                                send a message whose lParam points to a RECT or SIZE placed in
+//                                the window's process; prints the result and the structure after
 //
 //   serve                        run commands read from standard input (see Serve below)
 //
@@ -176,6 +181,13 @@ JsonLine DescribeWindow(HWND h) {
   return line;
 }
 
+// The text of the static control right before `c` in window order, as screen readers name an
+// edit or a list that has no text of its own; empty when the window before it is no static.
+std::wstring StaticBefore(HWND c) {
+  HWND prev = GetWindow(c, GW_HWNDPREV);
+  return prev && SameText(ClassOf(prev), L"Static") ? WindowText(prev) : std::wstring();
+}
+
 JsonLine DescribeControl(HWND top, HWND c) {
   HWND parent = GetParent(c);
   JsonLine line;
@@ -189,7 +201,8 @@ JsonLine DescribeControl(HWND top, HWND c) {
       .Add("rect", RectValue(RectIn(c, top)))
       .Add("parent", reinterpret_cast<unsigned long long>(parent))
       .Add("parent_id", parent == top ? 0 : GetDlgCtrlID(parent))
-      .Add("prect", RectValue(RectIn(c, parent)));
+      .Add("prect", RectValue(RectIn(c, parent)))
+      .Add("static_before", StaticBefore(c));
   return line;
 }
 
@@ -671,6 +684,57 @@ int CmdPost(const Args& a) {
   return 0;
 }
 
+// Four whole numbers from "a,b,c,d" (or two from "a,b").
+std::vector<long> Numbers(const std::wstring& text) {
+  std::vector<long> v;
+  const wchar_t* p = text.c_str();
+  for (wchar_t* end = nullptr;; p = end + 1) {
+    v.push_back(std::wcstol(p, &end, 0));
+    if (*end != L',') break;
+  }
+  return v;
+}
+
+// Sends a message whose lParam points to a RECT (--rect LEFT,TOP,WIDTH,HEIGHT) or a SIZE
+// (--size CX,CY), as the system sends WM_DPICHANGED and WM_GETDPISCALEDSIZE. The structure is
+// placed in the window's own process, where its window procedure reads and may change it; the
+// result and the structure as it is afterwards are printed.
+int CmdSendStruct(const Args& a) {
+  std::string error;
+  auto t = ResolveTarget(a, false, error);
+  if (!t) return Fail(error);
+  const bool isRect = a.Has(L"rect");
+  std::vector<long> n = Numbers(a.Get(isRect ? L"rect" : L"size"));
+  if (!a.Has(L"msg") || n.size() != (isRect ? 4u : 2u)) return Fail("--msg and --rect L,T,W,H or --size CX,CY are required");
+  RECT rect = {};
+  SIZE size = {};
+  if (isRect) rect = {n[0], n[1], n[0] + n[2], n[1] + n[3]};
+  else size = {n[0], n[1]};
+  void* local = isRect ? static_cast<void*>(&rect) : static_cast<void*>(&size);
+  const SIZE_T bytes = isRect ? sizeof rect : sizeof size;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(t->top, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return Fail("cannot open the window's process");
+  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  DWORD_PTR result = 0;
+  bool sent = false;
+  if (remote && WriteProcessMemory(process, remote, local, bytes, nullptr)) {
+    sent = SendMessageTimeoutW(t->top, static_cast<UINT>(a.Int(L"msg", 0)), static_cast<WPARAM>(a.Int(L"wparam", 0)),
+                               reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, a.Timeout(), &result) != 0;
+    if (sent) ReadProcessMemory(process, remote, local, bytes, nullptr);
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (!sent) return Fail("the message was not answered");
+  JsonLine line;
+  line.Add("result", static_cast<long long>(result));
+  if (isRect) line.Add("rect", RectValue(rect));
+  else line.Add("size", JsonValue::Array({JsonValue(size.cx), JsonValue(size.cy)}));
+  line.Print();
+  return 0;
+}
+
 const std::map<std::wstring, std::function<int(const Args&)>>& Commands() {
   static const std::map<std::wstring, std::function<int(const Args&)>> table = {
       {L"windows", CmdWindows}, {L"wait", CmdWait},       {L"wait-gone", CmdWaitGone},
@@ -678,7 +742,7 @@ const std::map<std::wstring, std::function<int(const Args&)>>& Commands() {
       {L"click", CmdClick},     {L"combo", CmdCombo},     {L"select", CmdSelect},
       {L"set-text", CmdSetText}, {L"messagebox", CmdMessageBox}, {L"close", CmdClose},
       {L"focus", CmdFocus},     {L"keys", CmdKeys},       {L"capture", CmdCapture},
-      {L"hover", CmdHover},     {L"post", CmdPost}};
+      {L"hover", CmdHover},     {L"post", CmdPost},       {L"send-struct", CmdSendStruct}};
   return table;
 }
 
