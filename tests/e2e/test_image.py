@@ -1,5 +1,6 @@
-"""The built vantrelo.exe as a file: which libraries it names, its security flags, no build
-timestamp, its size; and, under Wine, that it never takes a library from its own folder."""
+"""The built vantrelo.exe and its console twin vantrelo.com as files: which libraries they name,
+their security flags, no build timestamp, their size; and, under Wine, that vantrelo.exe never
+takes a library from its own folder."""
 import os
 import re
 import shutil
@@ -9,6 +10,7 @@ import unittest
 import harness
 
 MAX_SIZE = 1536 * 1024
+TWIN_MAX_SIZE = 384 * 1024
 
 # Libraries that Windows always loads from the system folder (the KnownDLLs of Windows 10 and
 # 11), whatever folder a program starts in: naming them is safe.
@@ -190,21 +192,53 @@ def library_names(data):
     return names
 
 
-def load_image():
-    with open(os.path.join(harness.BUILD_DIR, "vantrelo.exe"), "rb") as f:
+def load_image(name):
+    with open(os.path.join(harness.BUILD_DIR, name), "rb") as f:
         return PeImage(f.read())
 
 
-class Image(unittest.TestCase):
-    """Reads the built file; needs no rig."""
+class BuiltImage:
+    """What both programs must be; reads the built file and needs no rig."""
+    NAME, SUBSYSTEM, SIZE_LIMIT = None, None, None
 
     @classmethod
     def setUpClass(cls):
-        cls.pe = load_image()
+        cls.pe = load_image(cls.NAME)
 
-    def test_is_a_64_bit_gui_program(self):
+    def test_is_a_64_bit_program_of_its_subsystem(self):
         self.assertEqual(self.pe.machine, 0x8664)  # x86-64; PeImage itself insists on PE32+
-        self.assertEqual(self.pe.subsystem, 2)  # Windows GUI: no console of its own
+        self.assertEqual(self.pe.subsystem, self.SUBSYSTEM)
+
+    def test_security_flags(self):
+        flags = self.pe.dll_characteristics
+        for bit, name in ((0x20, "HIGH_ENTROPY_VA"), (0x40, "DYNAMIC_BASE"), (0x100, "NX_COMPAT")):
+            self.assertTrue(flags & bit, name)
+        self.assertFalse(self.pe.characteristics & 0x0001, "relocations stripped: the image could not move")
+        self.assertGreater(self.pe.directory(5)[1], 0, "no base relocations: the image could not move")
+        for name, _, _, _, _, sflags in self.pe.sections:
+            self.assertFalse(sflags & 0x20000000 and sflags & 0x80000000, "section %s is writable and executable" % name)
+
+    def test_no_build_timestamp(self):
+        self.assertEqual(self.pe.timestamp, 0)
+        self.assertEqual([stamp for _, stamp in self.pe.imports() if stamp], [])
+        self.assertEqual([s for s in self.pe.resource_stamps() if s], [])
+        self.assertEqual(self.pe.directory(6), (0, 0), "a debug directory (with its own time stamps)")
+
+    def test_version_resource_reads_1_1_0_0(self):
+        # VS_FIXEDFILEINFO: signature and structure version, then the file version.
+        info = self.pe.resource(16, 1)
+        self.assertIsNotNone(info, "no version resource")
+        at = info.find(struct.pack("<II", 0xFEEF04BD, 0x00010000))
+        self.assertGreater(at, 0, "no fixed file information")
+        ms, ls = struct.unpack_from("<II", info, at + 8)
+        self.assertEqual((ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF), (1, 1, 0, 0))
+
+    def test_size(self):
+        self.assertLessEqual(len(self.pe.data), self.SIZE_LIMIT)
+
+
+class Image(BuiltImage, unittest.TestCase):
+    NAME, SUBSYSTEM, SIZE_LIMIT = "vantrelo.exe", 2, MAX_SIZE  # Windows GUI: no console of its own
 
     def test_names_only_libraries_taken_from_the_system_folder(self):
         imports = {name for name, _ in self.pe.imports()}
@@ -232,23 +266,17 @@ class Image(unittest.TestCase):
         self.assertRegex(text, r'publicKeyToken="6595b64144ccf1df"')
         self.assertIn('level="asInvoker"', text)
 
-    def test_security_flags(self):
-        flags = self.pe.dll_characteristics
-        for bit, name in ((0x20, "HIGH_ENTROPY_VA"), (0x40, "DYNAMIC_BASE"), (0x100, "NX_COMPAT")):
-            self.assertTrue(flags & bit, name)
-        self.assertFalse(self.pe.characteristics & 0x0001, "relocations stripped: the image could not move")
-        self.assertGreater(self.pe.directory(5)[1], 0, "no base relocations: the image could not move")
-        for name, _, _, _, _, sflags in self.pe.sections:
-            self.assertFalse(sflags & 0x20000000 and sflags & 0x80000000, "section %s is writable and executable" % name)
 
-    def test_no_build_timestamp(self):
-        self.assertEqual(self.pe.timestamp, 0)
-        self.assertEqual([stamp for _, stamp in self.pe.imports() if stamp], [])
-        self.assertEqual([s for s in self.pe.resource_stamps() if s], [])
-        self.assertEqual(self.pe.directory(6), (0, 0), "a debug directory (with its own time stamps)")
+class TwinImage(BuiltImage, unittest.TestCase):
+    NAME, SUBSYSTEM, SIZE_LIMIT = "vantrelo.com", 3, TWIN_MAX_SIZE  # Windows console: a console waits for it
 
-    def test_size(self):
-        self.assertLessEqual(len(self.pe.data), MAX_SIZE)
+    def test_names_only_the_kernel_and_the_c_runtime(self):
+        # It starts vantrelo.exe and writes at most one line: no library beyond the two that the
+        # loader maps before the program's first line; any other name in it (the C runtime's)
+        # is a system library.
+        self.assertEqual({name for name, _ in self.pe.imports()}, {"kernel32.dll", "msvcrt.dll"})
+        self.assertEqual(self.pe.delay_imports(), set())
+        self.assertEqual(library_names(self.pe.data) - KNOWN_DLLS, set())
 
 
 # Stand-ins planted beside a copy of the program under these names. Under Wine a library of

@@ -1,6 +1,5 @@
 """Start-up of the real vantrelo.exe: the version line and the window fallback. (The executable
 as a file is checked in test_image.)"""
-import struct
 import unittest
 
 import harness
@@ -36,15 +35,6 @@ class VersionCommand(harness.TestCase):
         # Started as from a shortcut: no standard output and no console to attach to.
         r = self.box.run("-v", no_stdout=True)
         self.assertEqual(r.returncode, 0)
-
-    def test_version_resource_reads_1_1_0_0(self):
-        with open(self.box.exe, "rb") as f:
-            data = f.read()
-        # VS_FIXEDFILEINFO: signature and structure version, then the file version.
-        at = data.find(struct.pack("<II", 0xFEEF04BD, 0x00010000))
-        self.assertGreater(at, 0, "no version resource")
-        ms, ls = struct.unpack_from("<II", data, at + 8)
-        self.assertEqual((ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF), (1, 1, 0, 0))
 
 
 class WindowFallback(harness.TestCase):
