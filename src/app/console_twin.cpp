@@ -30,7 +30,7 @@ HANDLE Inherited(DWORD which) {
 
 int wmain() {
   std::wstring exe = Wide(ModulePath());
-  exe.resize(exe.find_last_of(L'\\') + 1);  // npos + 1 == 0: no folder at all
+  exe.resize(exe.find_last_of(L'\\') + 1);  // the folder, with its backslash
   exe += L"vantrelo.exe";
   std::wstring commandLine = GetCommandLineW();
 
