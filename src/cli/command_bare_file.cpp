@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -16,7 +17,7 @@ std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObje
     ShowErrorBox(caption, "The file \"" + file + "\" does not exist.");
     return kExitFileMissing;
   }
-  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
+  const std::string printer = ResolvePrinter(printerObject, SettingsFileName(args.ParamStr(0)), args.OptionValue('p'), file);
   if (PrinterExists(printerObject, printer)) {
     try {
       PrintRawFile(printerObject, file, printer);

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -13,7 +14,7 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     ConsoleWriteLine("The specified file does not exist!");
     return kExitFileMissing;
   }
-  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
+  const std::string printer = ResolvePrinter(printerObject, SettingsFileName(args.ParamStr(0)), args.OptionValue('p'), file);
   if (!PrinterExists(printerObject, printer)) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;

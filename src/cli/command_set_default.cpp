@@ -28,10 +28,11 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
     section = "Settings", key = "DefaultPrinter";
     line = "Default printer: " + printer;
   }
-  error = printer.empty() ? RemoveSetting(section, key) : StoreSetting(section, key, printer);
+  const std::string settings = SettingsFileName(args.ParamStr(0));
+  error = printer.empty() ? RemoveSetting(settings, section, key) : StoreSetting(settings, section, key, printer);
   if (error != TSettingsError::None) {
     const std::string reason = SettingsRefusalText(error, section, key, printer);
-    ConsoleWriteLine("Could not write " + SettingsFileName() + ". " +
+    ConsoleWriteLine("Could not write " + settings + ". " +
                      (reason.empty() ? "Make sure the folder is writable." : reason));
     return kExitWriteFailed;
   }

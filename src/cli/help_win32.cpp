@@ -7,11 +7,11 @@
 
 namespace vantrelo {
 
-std::string BuildHelpText(const std::string& caption, TPrinter& printer) {
+std::string BuildHelpText(const std::string& caption, TPrinter& printer, const std::string& settingsFile) {
   THelpFacts facts;
   facts.Version = GetVersionString();
-  facts.SettingsPath = SettingsFileName();
-  facts.DefaultPrinter = ReadSetting("Settings", "DefaultPrinter");
+  facts.SettingsPath = settingsFile;
+  facts.DefaultPrinter = ReadSetting(settingsFile, "Settings", "DefaultPrinter");
   facts.Printers = printer.PrinterNames();
   SYSTEMTIME now = {};
   GetLocalTime(&now);
