@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "printing/network_printers.h"
+
 namespace vantrelo {
 
 class TPrinter;
@@ -14,6 +16,7 @@ struct THelpFacts {
   std::string SettingsPath;    // the full path of vantrelo.ini
   std::string DefaultPrinter;  // the stored default printer; empty: none stored
   std::vector<std::string> Printers;  // the printer list, Windows default first
+  std::vector<TNetworkPrinter> NetworkPrinters;  // [NetworkPrinters], in file order
   int Year = 0;                // the current year, for the copyright line
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/version.h"
 #include "cli/help.h"
+#include "printing/print_target.h"
 #include "printing/printer.h"
 #include "settings/settings.h"
 
@@ -13,6 +14,7 @@ std::string BuildHelpText(const std::string& caption, TPrinter& printer, const s
   facts.SettingsPath = settingsFile;
   facts.DefaultPrinter = ReadSetting(settingsFile, "Settings", "DefaultPrinter");
   facts.Printers = printer.PrinterNames();
+  facts.NetworkPrinters = ConfiguredNetworkPrinters(printer, settingsFile);
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   facts.Year = now.wYear;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/text.h"
+#include "printing/print_target.h"
 #include "printing/printer.h"
 #include "settings/extensions.h"
 #include "settings/settings.h"
@@ -30,6 +31,8 @@ std::string ResolvePrinter(TPrinter& printer, const std::string& settingsFile, c
   }
 }
 
-bool PrinterExists(TPrinter& printer, const std::string& name) { return !name.empty() && printer.IndexOf(name) >= 0; }
+bool PrinterExists(TPrinter& printer, const std::string& settingsFile, const std::string& name) {
+  return FindPrintTarget(printer, settingsFile, name).has_value();
+}
 
 }  // namespace vantrelo

@@ -15,7 +15,8 @@ namespace vantrelo {
 std::string ResolvePrinter(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
                            const std::string& fileName);
 
-// True when `name` (as given, not trimmed) is a listed printer, letter case ignored.
-bool PrinterExists(TPrinter& printer, const std::string& name);
+// True when `name` (as given, not trimmed) is a listed printer, letter case ignored, or a network
+// printer: one named in the settings file `settingsFile` or a direct address.
+bool PrinterExists(TPrinter& printer, const std::string& settingsFile, const std::string& name);
 
 }  // namespace vantrelo

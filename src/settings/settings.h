@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantrelo {
 
@@ -14,6 +16,10 @@ std::string SettingsFileName(std::string_view exePath);
 
 // The stored value, trimmed; empty when the file, section or key is absent, or on any error.
 std::string ReadSetting(const std::string& file, const std::string& section, const std::string& key);
+// Every key of `section` with its value (as ReadSetting gives it), in file order; empty when the
+// file or the section is absent, or on any error.
+std::vector<std::pair<std::string, std::string>> ReadSettingsSection(const std::string& file,
+                                                                     const std::string& section);
 // True when the value was stored and the file written.
 bool WriteSetting(const std::string& file, const std::string& section, const std::string& key,
                   const std::string& value);

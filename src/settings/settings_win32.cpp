@@ -38,22 +38,38 @@ TSettingsError UpdateSettings(const std::string& path, bool createMissing, Chang
   return ReplaceFileContents(target, ini.Serialize()) ? TSettingsError::None : TSettingsError::CannotWrite;
 }
 
+// The settings file as read for a lookup: empty when it is missing, unreadable or no text.
+TIniFile ReadSettingsFile(const std::string& path) {
+  std::string bytes;
+  TReadResult read = ReadWholeFile(path, bytes);
+  if (read == TReadResult::NoFile && HasLeftBackup(path)) {
+    const std::string target = ResolveWriteTarget(path);
+    TWriteLock lock(target);
+    if (lock.Acquire(kWriteLockWaitMs)) {
+      RestoreLeftBackup(path);  // unless another instance has just done so
+      read = ReadWholeFile(path, bytes);
+    }
+  }
+  if (read != TReadResult::Ok || !IsReadableSettingsText(bytes)) return {};
+  return TIniFile::Parse(bytes);
+}
+
 }  // namespace
 
 std::string ReadSetting(const std::string& path, const std::string& section, const std::string& key) {
   try {
-    std::string bytes;
-    TReadResult read = ReadWholeFile(path, bytes);
-    if (read == TReadResult::NoFile && HasLeftBackup(path)) {
-      const std::string target = ResolveWriteTarget(path);
-      TWriteLock lock(target);
-      if (lock.Acquire(kWriteLockWaitMs)) {
-        RestoreLeftBackup(path);  // unless another instance has just done so
-        read = ReadWholeFile(path, bytes);
-      }
-    }
-    if (read != TReadResult::Ok || !IsReadableSettingsText(bytes)) return {};
-    return Trim(TIniFile::Parse(bytes).ReadString(section, key));
+    return Trim(ReadSettingsFile(path).ReadString(section, key));
+  } catch (...) {
+    return {};
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> ReadSettingsSection(const std::string& path,
+                                                                     const std::string& section) {
+  try {
+    std::vector<std::pair<std::string, std::string>> entries = ReadSettingsFile(path).ReadSection(section);
+    for (auto& [key, value] : entries) value = Trim(value);
+    return entries;
   } catch (...) {
     return {};
   }

@@ -123,7 +123,7 @@ void TForm1::FormCreate() {
   if (commandExitCode_) return;  // a command ran: the window is never built
   CreateAddedControls();
   OpenDialog1->Filter = kOpenDialogFilter;
-  ComboBox1->SetItems(printer_.PrinterNames());
+  ComboBox1->SetItems(PrinterChoices(printer_, settingsFile_));
   if (!path.empty() && FileExists(path)) Edit1->SetText(ExpandFileName(path));
   SelectPrinterForFile(Edit1->Text());
   UpdateExtensionPrinterButton();
@@ -226,7 +226,11 @@ void TForm1::Button2Click() {
     return;
   }
   try {
-    PrintRawFile(printer_, Edit1->Text(), ComboBox1->SelectedText());
+    // A printer listed here is an installed one or a network one of the settings; one that is
+    // neither by now goes to the spooler, which says it does not exist.
+    const std::string name = ComboBox1->SelectedText();
+    const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settingsFile_, name);
+    PrintRawFile(printer_, Edit1->Text(), target ? *target : TPrintTarget{name, false, {}});
   } catch (...) {
     ShowMessage("Could not print. Error: " + CurrentExceptionMessage());
   }

@@ -13,7 +13,7 @@ class PrinterSelection : public TPrintingTest {
   std::string Resolve(const std::string& explicitName, const std::string& fileName) {
     return ResolvePrinter(printer, settingsFile, explicitName, fileName);
   }
-  bool Exists(const std::string& name) { return PrinterExists(printer, name); }
+  bool Exists(const std::string& name) { return PrinterExists(printer, settingsFile, name); }
 };
 
 TEST_F(PrinterSelection, ExplicitPrinterDecidesWithoutLookingFurther) {
