@@ -45,7 +45,7 @@ int wmain() {
     ConsoleWriteLine("Could not start " + Narrow(exe) + ": " + SystemErrorText(GetLastError()));
     return kExitStartupFailed;
   }
-  TProcessHandle process(started.hProcess), thread(started.hThread);
+  TObjectHandle process(started.hProcess), thread(started.hThread);
   // As long as vantrelo.exe runs: a console waits as long for any program it starts.
   WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = kExitStartupFailed;

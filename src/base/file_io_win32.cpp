@@ -3,27 +3,13 @@
 #include <algorithm>
 
 #include "base/file_io_win32.h"
+#include "base/handles_win32.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
 namespace {
 
 constexpr ULONGLONG kTransientBudgetMs = 2000;
-
-class TFileHandle {
- public:
-  explicit TFileHandle(HANDLE h) : h_(h) {}
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  ~TFileHandle() {
-    if (Valid()) CloseHandle(h_);
-  }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;

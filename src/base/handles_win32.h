@@ -13,7 +13,13 @@ struct TKernelHandleCloser {  // files and other kernel objects; invalid is INVA
   bool Close(Type h) const { return CloseHandle(h) != FALSE; }
 };
 using TFileHandle = TUniqueHandle<TKernelHandleCloser>;
-using TProcessHandle = TUniqueHandle<TKernelHandleCloser>;  // processes and threads
+
+struct TKernelObjectCloser {  // mutexes, events, processes, threads: kernel objects whose failure value is null
+  using Type = HANDLE;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type h) const { return CloseHandle(h) != FALSE; }
+};
+using TObjectHandle = TUniqueHandle<TKernelObjectCloser>;
 
 struct TFindCloser {  // FindFirstFileW
   using Type = HANDLE;

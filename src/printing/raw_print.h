@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "printing/print_target.h"
 #include "printing/printer.h"
 
 namespace vantrelo {
@@ -13,6 +14,10 @@ namespace vantrelo {
 // (EPrinter for the printer's own errors) whose message says what went wrong; an empty, unreadable
 // or locked file, or one too large to hold in memory, raises before any printer is touched.
 void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName);
+
+// PrintRawFile to wherever `target` is: an installed printer as above, or a network printer, whose
+// bytes go over one TCP connection (see SendToNetworkPrinter) after the same checks of the file.
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTarget& target);
 
 // True when a file (not a folder) exists at `path`; long paths included.
 bool FileExists(const std::string& path);

@@ -69,6 +69,7 @@ class TForm1 : public TForm {
   void Load(std::string_view layoutText);
   const TArguments& args_;
   TPrinter& printer_;
+  const std::string settingsFile_;  // vantrelo.ini beside the executable
   std::optional<int> commandExitCode_;
 };
 
