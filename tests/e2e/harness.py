@@ -85,34 +85,34 @@ class Result:
 
 # What Wine's launcher prints when it could not start a program at all, which happens now and
 # then on a busy machine: the program never ran, so it is started again.
-_NOT_STARTED = b"Application could not be started"
+NOT_STARTED = b"Application could not be started"
 
 
-def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False, env=None):
-    """Runs a Windows program to its end. Standard output goes to a file and comes back as the
-    exact bytes written. With `no_stdout` the program starts with no standard output at all (as
-    from a shortcut). `env` adds to (or replaces) the Wine variables. A program still running
-    after `timeout` seconds is killed and the test fails."""
+def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False, env=None, pipe=False):
+    """Runs a Windows program to its end. Standard output goes to a file (with `pipe`, a pipe)
+    and comes back as the exact bytes written. With `no_stdout` the program starts with no
+    standard output at all (as from a shortcut). `env` adds to (or replaces) the Wine variables.
+    A program still running after `timeout` seconds is killed and the test fails."""
     for attempt in range(3):
-        r = _run_once(exe, args, timeout, display, cwd, no_stdout, env)
-        if attempt == 2 or not (r.returncode == 1 and r.stdout.startswith(_NOT_STARTED)):
+        r = _run_once(exe, args, timeout, display, cwd, no_stdout, env, pipe)
+        if attempt == 2 or not (r.returncode == 1 and r.stdout.startswith(NOT_STARTED)):
             return r
 
 
-def _run_once(exe, args, timeout, display, cwd, no_stdout, env):
+def _run_once(exe, args, timeout, display, cwd, no_stdout, env, pipe):
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         preexec = (lambda: os.close(1)) if no_stdout else None
-        p = subprocess.Popen(["wine", exe, *args], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                             env=dict(wine_env(display), **(env or {})), cwd=cwd, preexec_fn=preexec)
+        p = subprocess.Popen(["wine", exe, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE if pipe else out,
+                             stderr=err, env=dict(wine_env(display), **(env or {})), cwd=cwd, preexec_fn=preexec)
         try:
-            rc = p.wait(timeout)
+            piped, _ = p.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             p.kill()
             p.wait()
             raise AssertionError("%s %s did not end within %s s" % (os.path.basename(exe), list(args), timeout))
         out.seek(0)
         err.seek(0)
-        return Result(rc, out.read(), err.read().decode(errors="replace"))
+        return Result(p.returncode, piped if pipe else out.read(), err.read().decode(errors="replace"))
 
 
 def spawn(exe, command_line, cwd=None, timeout=30):

@@ -5,7 +5,6 @@ import os
 import pty
 import select
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
@@ -36,6 +35,13 @@ def run_in_terminal(argv, cwd, timeout=30):
     """Runs `argv` (a Wine command) in `cwd` in a new pseudo-terminal, so that Wine gives a
     console program a real console drawn on that terminal; returns (exit code, every byte the
     terminal received). The terminal's character set is UTF-8."""
+    for attempt in range(3):
+        code, received = _run_in_terminal_once(argv, cwd, timeout)
+        if attempt == 2 or not (code == 1 and harness.NOT_STARTED in received):
+            return code, received
+
+
+def _run_in_terminal_once(argv, cwd, timeout):
     env = dict(harness.wine_env(), LC_ALL="C.UTF-8")
     pid, fd = pty.fork()
     if pid == 0:  # the child becomes the command
@@ -77,7 +83,6 @@ class TwinTest(harness.TestCase):
         self.com = self.box.path("vantrelo.com")
         shutil.copy2(os.path.join(harness.BUILD_DIR, "vantrelo.com"), self.com)
         self.win_com = harness.win_path(self.com)
-
 
 
 class ConsoleTwin(TwinTest):
@@ -145,8 +150,8 @@ class ConsoleCharacters(TwinTest):
     LINE = "Printer for .ラü files: "
 
     def test_a_console_window_shows_the_characters(self):
-        # Through the twin (the console's handles handed over), and vantrelo.exe typed in a
-        # console program (which finds its parent's console).
+        # Through the twin (the console's handles handed over), and vantrelo.exe started from a
+        # console program.
         for argv in (["wine", self.com] + self.ARGS, ["wine", "cmd", "/c", "vantrelo.exe"] + self.ARGS):
             with self.subTest(argv=argv[1:3]):
                 code, shown = run_in_terminal(argv, self.box.dir)
@@ -155,11 +160,9 @@ class ConsoleCharacters(TwinTest):
                 self.assertEqual(code, 0)
 
     def test_a_pipe_gets_the_utf8_bytes(self):
-        env = dict(harness.wine_env(), LC_ALL="C.UTF-8")
         for exe in (self.com, self.box.exe):
             with self.subTest(program=os.path.basename(exe)):
-                r = subprocess.run(["wine", exe] + self.ARGS, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, env=env, cwd=self.box.dir, timeout=30)
+                r = harness.run(exe, self.ARGS, cwd=self.box.dir, env={"LC_ALL": "C.UTF-8"}, pipe=True)
                 self.assertEqual((r.returncode, r.stdout), (0, (self.LINE + "\r\n").encode()))
 
 
