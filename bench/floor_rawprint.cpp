@@ -1,5 +1,6 @@
-// Floor: prints one file as a raw spooler document with the fewest calls: read the file whole, open
-// the printer, one document and page, write until done, end, close. Usage: floor_rawprint <file> <printer>
+// Floor: prints one file as a raw spooler document with the fewest calls: open the file, open the
+// printer, one document and page, the file read and written in pieces of 256 KiB (the fastest
+// size measured; the file is never held whole), end, close. Usage: floor_rawprint <file> <printer>
 // The command line is split here (plain or double-quoted words): CommandLineToArgvW would load
 // shell32, which under Wine costs more than the whole print.
 #include <windows.h>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr DWORD kPiece = 256 * 1024;
 
 // The next word of a command line, written in place over the line itself; null at the end.
 wchar_t* NextWord(wchar_t*& p) {
@@ -40,15 +43,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (file == INVALID_HANDLE_VALUE) return 2;
   LARGE_INTEGER size = {};
   GetFileSizeEx(file, &size);
-  auto* data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size.QuadPart)));
-  if (!data) return 2;
-  unsigned long long got = 0;
-  while (got < static_cast<unsigned long long>(size.QuadPart)) {
-    DWORD n = 0;
-    if (!ReadFile(file, data + got, static_cast<DWORD>(size.QuadPart - got), &n, nullptr) || n == 0) break;
-    got += n;
-  }
-  CloseHandle(file);
+  const unsigned long long total = static_cast<unsigned long long>(size.QuadPart);
+  const DWORD capacity = total < kPiece ? static_cast<DWORD>(total) + 1 : kPiece;
+  auto* piece = static_cast<unsigned char*>(std::malloc(capacity));
+  if (!piece) return 2;
 
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName, &printer, nullptr)) return 3;
@@ -59,17 +57,27 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info))) {
     StartPagePrinter(printer);
     unsigned long long sent = 0;
-    while (sent < got) {
-      DWORD n = 0;
-      WritePrinter(printer, data + sent, static_cast<DWORD>(got - sent), &n);
-      if (n == 0) break;
-      sent += n;
+    bool stopped = false;
+    while (sent < total && !stopped) {
+      DWORD got = 0;
+      if (!ReadFile(file, piece, capacity, &got, nullptr) || got == 0) break;
+      for (DWORD done = 0; done < got;) {
+        DWORD n = 0;
+        WritePrinter(printer, piece + done, got - done, &n);
+        if (n == 0) {
+          stopped = true;
+          break;
+        }
+        done += n;
+        sent += n;
+      }
     }
     EndPagePrinter(printer);
     if (!EndDocPrinter(printer)) sent = 0;
-    rc = sent == got ? 0 : 3;
+    rc = sent == total ? 0 : 3;
   }
   ClosePrinter(printer);
-  std::free(data);
+  CloseHandle(file);
+  std::free(piece);
   return rc;
 }
