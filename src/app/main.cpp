@@ -18,7 +18,7 @@ using namespace vantrelo;
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Libraries come from the system folder only, never from the executable's folder.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  SetArgs(TArguments(ModulePath(), Narrow(GetCommandLineW())));
+  const TArguments args(ModulePath(), Narrow(GetCommandLineW()));
 
   // The printer object: cheap to create; the spooler is loaded and the printers listed on first use.
   TWin32Spooler spooler;
@@ -32,7 +32,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Loading the designed layout is a small text parse; windows come only after the commands.
   std::unique_ptr<TForm1> Form1;
   try {
-    Form1 = std::make_unique<TForm1>(Args(), printer);
+    Form1 = std::make_unique<TForm1>(args, printer);
   } catch (...) {
     Application().HandleException();
     return kExitStartupFailed;

@@ -15,7 +15,11 @@ void NotifyShellOfAssociations() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLI
 bool RegisterAssociations(const std::string& list, const std::string& exePath) {
   try {
     std::unique_ptr<Registry> registry = MakeWin32Registry();
-    return RegisterAssociations(list, {*registry, exePath, WriteSetting, NotifyShellOfAssociations});
+    const std::string settings = SettingsFileName(exePath);
+    auto writeSetting = [&settings](const std::string& section, const std::string& key, const std::string& value) {
+      return WriteSetting(settings, section, key, value);
+    };
+    return RegisterAssociations(list, {*registry, exePath, writeSetting, NotifyShellOfAssociations});
   } catch (...) {
     return false;
   }
@@ -24,7 +28,7 @@ bool RegisterAssociations(const std::string& list, const std::string& exePath) {
 std::string UnregisterAssociations() {
   try {
     std::unique_ptr<Registry> registry = MakeWin32Registry();
-    return UnregisterAssociations({*registry, {}, WriteSetting, NotifyShellOfAssociations});
+    return UnregisterAssociations({*registry, {}, {}, NotifyShellOfAssociations});
   } catch (...) {
     NotifyShellOfAssociations();
     return std::string();

@@ -14,6 +14,13 @@ struct TKernelHandleCloser {  // files and other kernel objects; invalid is INVA
 };
 using TFileHandle = TUniqueHandle<TKernelHandleCloser>;
 
+struct TKernelObjectCloser {  // mutexes, events, threads: kernel objects whose failure value is null
+  using Type = HANDLE;
+  static Type Invalid() { return nullptr; }
+  bool Close(Type h) const { return CloseHandle(h) != FALSE; }
+};
+using TObjectHandle = TUniqueHandle<TKernelObjectCloser>;
+
 struct TFindCloser {  // FindFirstFileW
   using Type = HANDLE;
   static Type Invalid() { return INVALID_HANDLE_VALUE; }

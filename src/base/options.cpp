@@ -118,12 +118,4 @@ bool TArguments::GetLongOption(std::string_view name, std::string& value) const 
   return false;
 }
 
-static TArguments& ProcessArgs() {
-  static TArguments args;
-  return args;
-}
-
-const TArguments& Args() { return ProcessArgs(); }
-void SetArgs(TArguments args) { ProcessArgs() = std::move(args); }
-
 }  // namespace vantrelo

@@ -48,8 +48,4 @@ class TArguments {
   std::vector<std::string> args_{std::string()};
 };
 
-// The process's arguments, set once at start-up.
-const TArguments& Args();
-void SetArgs(TArguments args);
-
 }  // namespace vantrelo

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -16,10 +17,11 @@ std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObje
     ShowErrorBox(caption, "The file \"" + file + "\" does not exist.");
     return kExitFileMissing;
   }
-  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
-  if (PrinterExists(printerObject, printer)) {
+  const std::string settings = SettingsFileName(args.ParamStr(0));
+  const std::string printer = ResolvePrinter(printerObject, settings, args.OptionValue('p'), file);
+  if (const std::optional<TPrintTarget> target = FindPrintTarget(printerObject, settings, printer)) {
     try {
-      PrintRawFile(printerObject, file, printer);
+      PrintRawFile(printerObject, file, *target);
     } catch (...) {
       ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
                                 "\".\r\n\r\nError: " + CurrentExceptionMessage());

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -13,13 +14,15 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     ConsoleWriteLine("The specified file does not exist!");
     return kExitFileMissing;
   }
-  const std::string printer = ResolvePrinter(printerObject, args.OptionValue('p'), file);
-  if (!PrinterExists(printerObject, printer)) {
+  const std::string settings = SettingsFileName(args.ParamStr(0));
+  const std::string printer = ResolvePrinter(printerObject, settings, args.OptionValue('p'), file);
+  const std::optional<TPrintTarget> target = FindPrintTarget(printerObject, settings, printer);
+  if (!target) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;
   }
   try {
-    PrintRawFile(printerObject, file, printer);
+    PrintRawFile(printerObject, file, *target);
   } catch (...) {
     ConsoleWriteLine("Could not print. Error: " + CurrentExceptionMessage());
     return kExitPrintFailed;

@@ -12,7 +12,8 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   args.GetLongOption("set-default", value);
   const std::string printer = Trim(value);
   // An empty name removes the stored choice, so only a named printer must be installed.
-  if (!printer.empty() && !PrinterExists(printerObject, printer)) {
+  const std::string settings = SettingsFileName(args.ParamStr(0));
+  if (!printer.empty() && !PrinterExists(printerObject, settings, printer)) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;
   }
@@ -28,10 +29,10 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
     section = "Settings", key = "DefaultPrinter";
     line = "Default printer: " + printer;
   }
-  error = printer.empty() ? RemoveSetting(section, key) : StoreSetting(section, key, printer);
+  error = printer.empty() ? RemoveSetting(settings, section, key) : StoreSetting(settings, section, key, printer);
   if (error != TSettingsError::None) {
     const std::string reason = SettingsRefusalText(error, section, key, printer);
-    ConsoleWriteLine("Could not write " + SettingsFileName() + ". " +
+    ConsoleWriteLine("Could not write " + settings + ". " +
                      (reason.empty() ? "Make sure the folder is writable." : reason));
     return kExitWriteFailed;
   }

@@ -13,7 +13,7 @@ namespace vantrelo {
 class TPrinter;
 
 int VersionCommand(const std::string& caption);                // -v, --version
-int HelpCommand(const std::string& caption, TPrinter& printer);  // -h, --help
+int HelpCommand(const TArguments& args, const std::string& caption, TPrinter& printer);  // -h, --help
 int SetDefaultCommand(const TArguments& args, TPrinter& printerObject);  // --set-default[=<printer>] [--ext=<ext>]
 int RegisterCommand(const TArguments& args);                   // --register[=<list>]
 int UnregisterCommand();                                       // --unregister

@@ -51,10 +51,11 @@ std::string FormatHelpText(const std::string& caption, const THelpFacts& facts) 
     lines.push_back("Vantrelo default printer: " + facts.DefaultPrinter);
     lines.push_back("");
   }
-  if (!facts.Printers.empty()) {
+  if (!facts.Printers.empty() || !facts.NetworkPrinters.empty()) {
     lines.push_back("Printers:");
     lines.push_back("=========");
     lines.insert(lines.end(), facts.Printers.begin(), facts.Printers.end());
+    for (const TNetworkPrinter& p : facts.NetworkPrinters) lines.push_back(DescribeNetworkPrinter(p));
   }
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

@@ -2,17 +2,19 @@
 
 #include "base/version.h"
 #include "cli/help.h"
+#include "printing/print_target.h"
 #include "printing/printer.h"
 #include "settings/settings.h"
 
 namespace vantrelo {
 
-std::string BuildHelpText(const std::string& caption, TPrinter& printer) {
+std::string BuildHelpText(const std::string& caption, TPrinter& printer, const std::string& settingsFile) {
   THelpFacts facts;
   facts.Version = GetVersionString();
-  facts.SettingsPath = SettingsFileName();
-  facts.DefaultPrinter = ReadSetting("Settings", "DefaultPrinter");
+  facts.SettingsPath = settingsFile;
+  facts.DefaultPrinter = ReadSetting(settingsFile, "Settings", "DefaultPrinter");
   facts.Printers = printer.PrinterNames();
+  facts.NetworkPrinters = ConfiguredNetworkPrinters(printer, settingsFile);
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   facts.Year = now.wYear;

@@ -9,7 +9,7 @@ std::optional<int> ProcessCommandLine(const TArguments& args, TPrinter& printer,
   filePath.clear();
   std::string value;
   if (args.OptionGiven('v', "version")) return VersionCommand(caption);
-  if (args.OptionGiven('h', "help")) return HelpCommand(caption, printer);
+  if (args.OptionGiven('h', "help")) return HelpCommand(args, caption, printer);
   if (args.GetLongOption("set-default", value)) return SetDefaultCommand(args, printer);
   if (args.GetLongOption("register", value)) return RegisterCommand(args);
   if (args.GetLongOption("unregister", value)) return UnregisterCommand();

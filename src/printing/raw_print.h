@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "printing/print_target.h"
 #include "printing/printer.h"
 
 namespace vantrelo {
@@ -15,6 +16,10 @@ namespace vantrelo {
 // prints. Raises a std::runtime_error (EPrinter for the printer's own errors) whose message says
 // what went wrong. The file is closed on every path.
 void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName);
+
+// PrintRawFile to wherever `target` is: an installed printer as above, or a network printer, whose
+// bytes go over one TCP connection (see SendToNetworkPrinter) after the same checks of the file.
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTarget& target);
 
 // True when a file (not a folder) exists at `path`; long paths included.
 bool FileExists(const std::string& path);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/file_io_win32.h"
+#include "base/handles_win32.h"
 #include "base/text_win32.h"
 #include "settings/atomic_write_win32.h"
 
@@ -20,25 +21,6 @@ namespace {
 
 // FileRenameInfoEx; MinGW's header names it only for a later _WIN32_WINNT than ours.
 constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-
-class TFileHandle {
- public:
-  explicit TFileHandle(HANDLE h) : h_(h) {}
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  ~TFileHandle() { Close(); }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return h_; }
-  bool Close() {
-    if (!Valid()) return true;
-    bool ok = CloseHandle(h_) != FALSE;
-    h_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
- private:
-  HANDLE h_;
-};
 
 // A temporary file of ours; deleted again unless it became the target.
 class TTempFile {
@@ -100,13 +82,12 @@ std::vector<TSibling> Siblings(const std::string& path, std::wstring_view suffix
   const std::wstring base = cut == std::wstring::npos ? full : full.substr(cut + 1);
   if (base.empty()) return found;
   WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((folder + base + L".*" + std::wstring(suffix)).c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return found;
+  TFindHandle find(FindFirstFileW((folder + base + L".*" + std::wstring(suffix)).c_str(), &fd));
+  if (!find) return found;
   do {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsOurSibling(fd.cFileName, base, suffix))
       found.push_back({folder + fd.cFileName, fd.ftLastWriteTime});
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
+  } while (FindNextFileW(find.Get(), &fd));
   return found;
 }
 
@@ -204,10 +185,10 @@ bool ReplaceFileContents(const std::string& target, std::string_view bytes, bool
   // (also under Wine). Either way the target is replaced, never removed first.
   if (posixRename && RenameByHandle(h.Get(), targetPath)) {
     temp.Keep();
-    h.Close();
+    h.Reset();
     return true;
   }
-  if (!h.Close()) return false;
+  if (!h.Reset()) return false;
   if (!RetryTransient([&] {
         return MoveFileExW(temp.Path().c_str(), targetPath.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;

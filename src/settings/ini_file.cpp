@@ -182,15 +182,34 @@ auto FindEntry(SectionT& section, std::string_view key) -> decltype(&section.ent
 
 }  // namespace
 
+std::string TIniFile::AsText(std::string_view held) const {
+  if (IsUtf16(encoding_)) return Utf16ToUtf8(TextToUtf16(held));
+  return Utf16ToUtf8(Utf8ToUtf16(held));
+}
+
+std::string TIniFile::ValueText(std::string_view v) const {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.front() == v.back()) v = v.substr(1, v.size() - 2);
+  return AsText(v);
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key) const {
   const Section* s = FindSection(section);
   if (!s) return {};
   const Entry* e = FindEntry(*s, key);
-  if (!e) return {};
-  std::string_view v = e->value;
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.front() == v.back()) v = v.substr(1, v.size() - 2);
-  if (IsUtf16(encoding_)) return Utf16ToUtf8(TextToUtf16(v));
-  return Utf16ToUtf8(Utf8ToUtf16(v));
+  return e ? ValueText(e->value) : std::string();
+}
+
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const Section* s = FindSection(section);
+  if (!s) return entries;
+  for (const Entry& e : s->entries) {
+    if (e.comment || !Findable(e.key)) continue;
+    // What a lookup finds: the first entry of a key.
+    if (FindEntry(*s, e.key) != &e) continue;
+    entries.emplace_back(AsText(e.key), ValueText(e.value));
+  }
+  return entries;
 }
 
 bool TIniFile::StorableNames(std::string_view section, std::string_view key) {

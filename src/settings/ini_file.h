@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrelo {
@@ -46,6 +47,10 @@ class TIniFile {
   // valid text come out as U+FFFD, so the result is always valid UTF-8.
   std::string ReadString(std::string_view section, std::string_view key) const;
 
+  // Every key of the first section `section` that a lookup finds (the first of duplicates), in
+  // file order, with its value as ReadString gives it.
+  std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view section) const;
+
   // Changes the value of the entry found (the key keeps its spelling), or appends the key to the
   // end of the section, or appends the section to the end of the file. The value is stored as
   // given. Refuses (false, nothing changed) a name that could never be found again once written,
@@ -63,6 +68,9 @@ class TIniFile {
   const std::vector<Section>& Sections() const { return sections_; }
 
  private:
+  // A key or value as valid UTF-8 (see ReadString), with or without its enclosing quotes.
+  std::string AsText(std::string_view held) const;
+  std::string ValueText(std::string_view value) const;
   Section* FindSection(std::string_view name);
   const Section* FindSection(std::string_view name) const;
 

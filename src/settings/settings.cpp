@@ -1,6 +1,5 @@
 #include "settings/settings.h"
 
-#include "base/options.h"
 #include "base/text.h"
 
 namespace vantrelo {
@@ -19,11 +18,9 @@ std::string Shown(std::string_view name) { return Utf16ToUtf8(Utf8ToUtf16(name, 
 
 }  // namespace
 
-std::string SettingsFileName() {
-  const std::string& exe = Args().ParamStr(0);
-  size_t cut = exe.find_last_of("\\/:");
-  std::string folder = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
-  return folder + "vantrelo.ini";
+std::string SettingsFileName(std::string_view exePath) {
+  const size_t cut = exePath.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? std::string_view() : exePath.substr(0, cut + 1)) + "vantrelo.ini";
 }
 
 bool IsReadableSettingsText(std::string_view bytes) {

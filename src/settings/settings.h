@@ -4,18 +4,27 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantrelo {
 
-// The folder of argument 0 (up to its last backslash, slash or colon) + "vantrelo.ini".
-std::string SettingsFileName();
+// The folder of the executable's path (up to its last backslash, slash or colon) + "vantrelo.ini".
+std::string SettingsFileName(std::string_view exePath);
+
+// The routines below work on the settings file `file` (SettingsFileName of the executable).
 
 // The stored value, trimmed; empty when the file, section or key is absent, or on any error.
-std::string ReadSetting(const std::string& section, const std::string& key);
+std::string ReadSetting(const std::string& file, const std::string& section, const std::string& key);
+// Every key of `section` with its value (as ReadSetting gives it), in file order; empty when the
+// file or the section is absent, or on any error.
+std::vector<std::pair<std::string, std::string>> ReadSettingsSection(const std::string& file,
+                                                                     const std::string& section);
 // True when the value was stored and the file written.
-bool WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+bool WriteSetting(const std::string& file, const std::string& section, const std::string& key,
+                  const std::string& value);
 // True when there is no file, or the key was removed (or absent) and the file written.
-bool DeleteSetting(const std::string& section, const std::string& key);
+bool DeleteSetting(const std::string& file, const std::string& section, const std::string& key);
 
 // Why a write or a removal failed. CannotWrite is the file system's refusal (a folder or file
 // that cannot be written); the others are refusals of our own, each with its own explanation.
@@ -29,8 +38,9 @@ enum class TSettingsError {
 };
 
 // WriteSetting and DeleteSetting with the reason of a failure.
-TSettingsError StoreSetting(const std::string& section, const std::string& key, const std::string& value);
-TSettingsError RemoveSetting(const std::string& section, const std::string& key);
+TSettingsError StoreSetting(const std::string& file, const std::string& section, const std::string& key,
+                            const std::string& value);
+TSettingsError RemoveSetting(const std::string& file, const std::string& section, const std::string& key);
 
 // The sentence that explains a refusal of our own, naming what is wrong; empty for None and
 // CannotWrite, where the caller's own words about a folder that cannot be written apply.

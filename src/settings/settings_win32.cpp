@@ -21,8 +21,7 @@ TSettingsError Unstorable(const std::string& section, const std::string& key, co
 // One read-modify-write of the settings file under the writers' lock. `change` edits the parsed
 // file; without a file, `createMissing` decides between starting an empty one and doing nothing.
 template <class Change>
-TSettingsError UpdateSettings(bool createMissing, Change change) {
-  const std::string path = SettingsFileName();
+TSettingsError UpdateSettings(const std::string& path, bool createMissing, Change change) {
   const std::string target = ResolveWriteTarget(path);
   TWriteLock lock(target);
   if (!lock.Acquire(kWriteLockWaitMs)) return TSettingsError::Busy;
@@ -39,51 +38,68 @@ TSettingsError UpdateSettings(bool createMissing, Change change) {
   return ReplaceFileContents(target, ini.Serialize()) ? TSettingsError::None : TSettingsError::CannotWrite;
 }
 
+// The settings file as read for a lookup: empty when it is missing, unreadable or no text.
+TIniFile ReadSettingsFile(const std::string& path) {
+  std::string bytes;
+  TReadResult read = ReadWholeFile(path, bytes);
+  if (read == TReadResult::NoFile && HasLeftBackup(path)) {
+    const std::string target = ResolveWriteTarget(path);
+    TWriteLock lock(target);
+    if (lock.Acquire(kWriteLockWaitMs)) {
+      RestoreLeftBackup(path);  // unless another instance has just done so
+      read = ReadWholeFile(path, bytes);
+    }
+  }
+  if (read != TReadResult::Ok || !IsReadableSettingsText(bytes)) return {};
+  return TIniFile::Parse(bytes);
+}
+
 }  // namespace
 
-std::string ReadSetting(const std::string& section, const std::string& key) {
+std::string ReadSetting(const std::string& path, const std::string& section, const std::string& key) {
   try {
-    const std::string path = SettingsFileName();
-    std::string bytes;
-    TReadResult read = ReadWholeFile(path, bytes);
-    if (read == TReadResult::NoFile && HasLeftBackup(path)) {
-      const std::string target = ResolveWriteTarget(path);
-      TWriteLock lock(target);
-      if (lock.Acquire(kWriteLockWaitMs)) {
-        RestoreLeftBackup(path);  // unless another instance has just done so
-        read = ReadWholeFile(path, bytes);
-      }
-    }
-    if (read != TReadResult::Ok || !IsReadableSettingsText(bytes)) return {};
-    return Trim(TIniFile::Parse(bytes).ReadString(section, key));
+    return Trim(ReadSettingsFile(path).ReadString(section, key));
   } catch (...) {
     return {};
   }
 }
 
-TSettingsError StoreSetting(const std::string& section, const std::string& key, const std::string& value) {
+std::vector<std::pair<std::string, std::string>> ReadSettingsSection(const std::string& path,
+                                                                     const std::string& section) {
+  try {
+    std::vector<std::pair<std::string, std::string>> entries = ReadSettingsFile(path).ReadSection(section);
+    for (auto& [key, value] : entries) value = Trim(value);
+    return entries;
+  } catch (...) {
+    return {};
+  }
+}
+
+TSettingsError StoreSetting(const std::string& file, const std::string& section, const std::string& key,
+                            const std::string& value) {
   try {
     if (TSettingsError refused = Unstorable(section, key, value); refused != TSettingsError::None) return refused;
-    return UpdateSettings(true, [&](TIniFile& ini) { ini.WriteString(section, key, value); });
+    return UpdateSettings(file, true, [&](TIniFile& ini) { ini.WriteString(section, key, value); });
   } catch (...) {
     return TSettingsError::CannotWrite;
   }
 }
 
-TSettingsError RemoveSetting(const std::string& section, const std::string& key) {
+TSettingsError RemoveSetting(const std::string& file, const std::string& section, const std::string& key) {
   try {
-    return UpdateSettings(false, [&](TIniFile& ini) { ini.DeleteKey(section, key); });
+    return UpdateSettings(file, false, [&](TIniFile& ini) { ini.DeleteKey(section, key); });
   } catch (...) {
     return TSettingsError::CannotWrite;
   }
 }
 
-bool WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
-  return StoreSetting(section, key, value) == TSettingsError::None;
+bool WriteSetting(const std::string& file, const std::string& section, const std::string& key,
+                  const std::string& value) {
+  return StoreSetting(file, section, key, value) == TSettingsError::None;
 }
 
-bool DeleteSetting(const std::string& section, const std::string& key) {
-  return RemoveSetting(section, key) == TSettingsError::None;
+bool DeleteSetting(const std::string& file, const std::string& section, const std::string& key) {
+  return RemoveSetting(file, section, key) == TSettingsError::None;
 }
 
 }  // namespace vantrelo

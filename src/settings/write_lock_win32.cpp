@@ -34,14 +34,13 @@ TWriteLock::TWriteLock(const std::string& resolvedPath)
     : mutex_(CreateMutexW(nullptr, FALSE, WriteLockName(resolvedPath).c_str())) {}
 
 TWriteLock::~TWriteLock() {
-  if (held_) ReleaseMutex(mutex_);
-  if (mutex_) CloseHandle(mutex_);
+  if (held_) ReleaseMutex(mutex_.Get());
 }
 
 bool TWriteLock::Acquire(unsigned long timeoutMs) {
   if (!mutex_) return false;
   if (held_) return true;
-  const DWORD wait = WaitForSingleObject(mutex_, timeoutMs);
+  const DWORD wait = WaitForSingleObject(mutex_.Get(), timeoutMs);
   held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
   return held_;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/handles_win32.h"
+
 namespace vantrelo {
 
 // The lock's name for a resolved file path: a named mutex of this logon session, named after the
@@ -26,7 +28,7 @@ class TWriteLock {
   bool Acquire(unsigned long timeoutMs);
 
  private:
-  void* mutex_ = nullptr;
+  TObjectHandle mutex_;
   bool held_ = false;
 };
 

@@ -76,6 +76,7 @@ class TForm1 : public TForm {
 
   const TArguments& args_;
   TPrinter& printer_;
+  const std::string settingsFile_;  // vantrelo.ini beside the executable
   std::optional<int> commandExitCode_;
   TBackgroundTask print_;
 };

@@ -56,26 +56,27 @@ std::string ExpandFileName(const std::string& path) {
 }
 
 // Stores a printer choice, or says why it could not be stored.
-void StorePrinterChoice(const std::string& section, const std::string& key, const std::string& name,
-                        const std::string& done) {
-  const TSettingsError error = StoreSetting(section, key, name);
+void StorePrinterChoice(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& name, const std::string& done) {
+  const TSettingsError error = StoreSetting(file, section, key, name);
   if (error == TSettingsError::None) {
     ShowMessage(done);
     return;
   }
   const std::string reason = SettingsRefusalText(error, section, key, name);
-  ShowMessage("Could not save the settings to " + SettingsFileName() + "\r\n" +
+  ShowMessage("Could not save the settings to " + file + "\r\n" +
               (reason.empty() ? "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo)." : reason));
 }
 
 }  // namespace
 
-TForm1::TForm1(const TArguments& args, TPrinter& printer) : args_(args), printer_(printer) {
+TForm1::TForm1(const TArguments& args, TPrinter& printer)
+    : args_(args), printer_(printer), settingsFile_(SettingsFileName(args.ParamStr(0))) {
   Load(DesignedLayoutResource());
 }
 
 TForm1::TForm1(const TArguments& args, TPrinter& printer, std::string_view layoutText)
-    : args_(args), printer_(printer) {
+    : args_(args), printer_(printer), settingsFile_(SettingsFileName(args.ParamStr(0))) {
   Load(layoutText);
 }
 
@@ -126,7 +127,7 @@ void TForm1::FormCreate() {
   if (commandExitCode_) return;  // a command ran: the window is never built
   CreateAddedControls();
   OpenDialog1->Filter = kOpenDialogFilter;
-  ComboBox1->SetItems(printer_.PrinterNames());
+  ComboBox1->SetItems(PrinterChoices(printer_, settingsFile_));
   if (!path.empty() && FileExists(path)) Edit1->SetText(ExpandFileName(path));
   SelectPrinterForFile(Edit1->Text());
   UpdateExtensionPrinterButton();
@@ -165,7 +166,7 @@ void TForm1::CreateAddedControls() {
 
   ExtensionsEdit = Create<TEdit>("ExtensionsEdit");
   ExtensionsEdit->SetBounds(S(10), S(26), S(414), S(23));
-  ExtensionsEdit->SetText(ReadSetting("Settings", "AssociatedExtensions"));
+  ExtensionsEdit->SetText(ReadSetting(settingsFile_, "Settings", "AssociatedExtensions"));
   if (ExtensionsEdit->Text().empty()) ExtensionsEdit->SetText(kDefaultExtensionList);
   ExtensionsEdit->SetParent(AssociationGroupBox);
 
@@ -187,7 +188,7 @@ void TForm1::CreateAddedControls() {
 }
 
 void TForm1::SelectPrinterForFile(const std::string& path) {
-  const std::string name = ResolvePrinter(printer_, "", path);
+  const std::string name = ResolvePrinter(printer_, settingsFile_, "", path);
   const std::vector<std::string>& items = ComboBox1->Items();
   for (size_t i = 0; i < items.size(); ++i) {
     if (SameTextIgnoreCase(items[i], name)) {
@@ -234,8 +235,14 @@ void TForm1::Button2Click() {
   const std::string file = Edit1->Text(), printerName = ComboBox1->SelectedText();
   SetPrinting(true);
   try {
-    print_.Start([this, file, printerName] { PrintRawFile(printer_, file, printerName); },
-                 [window = Handle()] { PostMessageW(window, kPrintEndedMessage, 0, 0); });
+    print_.Start(
+        [this, file, printerName, settingsFile = settingsFile_] {
+          // A printer listed here is an installed one or a network one of the settings; one that is
+          // neither by now goes to the spooler, which says it does not exist.
+          const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settingsFile, printerName);
+          PrintRawFile(printer_, file, target ? *target : TPrintTarget{printerName, false, {}});
+        },
+        [window = Handle()] { PostMessageW(window, kPrintEndedMessage, 0, 0); });
   } catch (...) {
     SetPrinting(false);
     ShowMessage("Could not print. Error: " + CurrentExceptionMessage());
@@ -276,14 +283,14 @@ void TForm1::SetDefaultButtonClick() {
     return;
   }
   const std::string name = ComboBox1->SelectedText();
-  StorePrinterChoice("Settings", "DefaultPrinter", name, "\"" + name + "\" is now the default printer for Vantrelo.");
+  StorePrinterChoice(settingsFile_, "Settings", "DefaultPrinter", name, "\"" + name + "\" is now the default printer for Vantrelo.");
 }
 
 void TForm1::ExtensionPrinterButtonClick() {
   const std::string ext = NormalizeExtension(ExtractFileExt(Edit1->Text()));
   if (ext.empty() || ComboBox1->ItemIndex() < 0) return;
   const std::string name = ComboBox1->SelectedText();
-  StorePrinterChoice("Extensions", ext, name, "." + ext + " files will always be printed to \"" + name + "\".");
+  StorePrinterChoice(settingsFile_, "Extensions", ext, name, "." + ext + " files will always be printed to \"" + name + "\".");
 }
 
 void TForm1::AssociateButtonClick() {

@@ -389,9 +389,25 @@ def resume_spooling():
     os.kill(state()["pids"]["cupsd"], signal.SIGCONT)
 
 
+def network_port():
+    """A virtual printer port that no CUPS queue prints to: a network label printer listening on
+    127.0.0.1, for the tests that print straight to an address. Take it after setting the
+    printers, which may give a new queue a free port."""
+    used = set(queues().values())
+    for slot in state()["vprinter"]["slots"]:
+        if slot["port"] not in used:
+            return slot["port"]
+    raise AssertionError("all virtual printer ports are in use")
+
+
 def jobs_for(name):
     """The jobs that printer `name` received so far, oldest first, each as its exact bytes."""
-    d = _slot_dir(queues()[name])
+    return jobs_at(queues()[name])
+
+
+def jobs_at(port):
+    """The jobs that the virtual printer on `port` received so far, oldest first."""
+    d = _slot_dir(port)
     jobs = []
     for f in sorted(n for n in os.listdir(d) if n.endswith(".bin")):
         with open(os.path.join(d, f), "rb") as fh:

@@ -93,8 +93,10 @@ class BadInputTest(harness.TestCase):
         self.assertNotIn("Unhandled", r.stderr, r)
         return r
 
-    def new_jobs(self, settle=1.0):
-        time.sleep(settle)  # a job would reach the virtual printer within this time
+    def new_jobs(self):
+        """The jobs each printer received since this test last looked, once every job under way
+        has arrived."""
+        harness.wait_until_delivered()
         return {n: harness.jobs_for(n)[self.seen[n]:] for n in PRINTERS if harness.jobs_for(n)[self.seen[n]:]}
 
     def printed(self, name, count=1):

@@ -70,6 +70,21 @@ TEST(HelpText, LinesForEachCombinationOfDefaultPrinterAndPrinters) {
   }
 }
 
+TEST(HelpText, NetworkPrintersFollowTheInstalledOnesEvenWhenNoneIsInstalled) {
+  TNetworkPrinter dock{"Dock", "10.0.0.5", {"10.0.0.5", 9100}, ""};
+  TNetworkPrinter broken{"Broken", "x:0", {}, "left out: \"x:0\" has no valid port (1 to 65535) after \":\""};
+  THelpFacts facts = Facts();
+  facts.NetworkPrinters = {dock, broken};
+  std::vector<std::string> expected = kFixedLines;
+  for (const char* line : {"Printers:", "=========", "Dock  (network printer at 10.0.0.5:9100)",
+                           "Broken  (network printer) - left out: \"x:0\" has no valid port (1 to 65535) after \":\""})
+    expected.push_back(line);
+  EXPECT_EQ(Lines(FormatHelpText(kCaption, facts)), expected);
+  facts.Printers = {"Label1"};
+  expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(kFixedLines.size()) + 2, "Label1");
+  EXPECT_EQ(Lines(FormatHelpText(kCaption, facts)), expected);
+}
+
 TEST(HelpText, DescriptionsStartInOneColumn) {
   const std::vector<std::string> lines = Lines(FormatHelpText(kCaption, Facts()));
   for (int i : {4, 5, 6, 8, 9, 10, 11}) {

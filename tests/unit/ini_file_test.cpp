@@ -229,3 +229,20 @@ TEST(IniFile, ReadValuesAreValidUtf8) {
 
 }  // namespace
 }  // namespace vantrelo
+
+namespace vantrelo {
+namespace {
+
+TEST(IniFile, ASectionReadsAsALookupWouldFindItsKeys) {
+  const TIniFile ini = TIniFile::Parse(
+      "; printers\r\n[NetworkPrinters]\r\n; the dock\r\n Zebra Dock 1 = 192.168.1.40 \r\nzebra dock 1=10.0.0.1\r\n"
+      "Quoted=\"[fe80::1]:9100\"\r\na line without a key\r\nEmpty=\r\n\r\n[networkprinters]\r\nLater=10.0.0.2\r\n");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Zebra Dock 1", "192.168.1.40"}, {"Quoted", "[fe80::1]:9100"}, {"Empty", ""}};
+  EXPECT_EQ(ini.ReadSection("NETWORKPRINTERS"), expected);
+  EXPECT_TRUE(ini.ReadSection("Absent").empty());
+  EXPECT_TRUE(ini.ReadSection("; printers").empty()) << "a leading block is never found";
+}
+
+}  // namespace
+}  // namespace vantrelo

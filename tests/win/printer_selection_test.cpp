@@ -11,9 +11,9 @@ class PrinterSelection : public TPrintingTest {
  protected:
   void Settings(const std::string& text) { folder.Write("vantrelo.ini", text); }
   std::string Resolve(const std::string& explicitName, const std::string& fileName) {
-    return ResolvePrinter(printer, explicitName, fileName);
+    return ResolvePrinter(printer, settingsFile, explicitName, fileName);
   }
-  bool Exists(const std::string& name) { return PrinterExists(printer, name); }
+  bool Exists(const std::string& name) { return PrinterExists(printer, settingsFile, name); }
 };
 
 TEST_F(PrinterSelection, ExplicitPrinterDecidesWithoutLookingFurther) {

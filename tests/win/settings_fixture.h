@@ -1,112 +1,28 @@
 // Real settings files in a temporary folder that stands for the executable's.
 #pragma once
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "base/options.h"
-#include "base/text_win32.h"
+#include "file_helpers.h"
+#include "settings/settings.h"
+#include "temp_folder.h"
 
 namespace vantrelo {
 
-namespace fs = std::filesystem;
-
-inline std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The names in a folder, sorted: shows any file left behind.
-inline std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((L"\\\\?\\" + folder.wstring() + L"\\*").c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring name = fd.cFileName;
-    if (name != L"." && name != L"..") names.push_back(Narrow(name));
-  } while (FindNextFileW(find, &fd));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-inline void RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &fd);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring child = path + L"\\" + name;
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(child);
-      else
-        DeleteFileW(child.c_str());
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-// Under Wine, a folder is made unwritable for everyone (root included) with the Unix immutable
-// flag, set through Wine's own door to Unix programs.
-inline bool SetFolderImmutable(const std::wstring& folder, bool on) {
-  using SpawnFn = LONG(WINAPI*)(char* const argv[], int wait);  // returns an NTSTATUS or the exit code
-  using UnixNameFn = char*(CDECL*)(const WCHAR* dosName);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  auto spawn = reinterpret_cast<SpawnFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "__wine_unix_spawnvp")));
-  auto unixName =
-      reinterpret_cast<UnixNameFn>(reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
-  if (!spawn || !unixName) return false;
-  char* name = unixName(folder.c_str());
-  if (!name) return false;
-  std::string unixPath = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  std::string program = "chattr", flag = on ? "+i" : "-i";
-  char* argv[] = {program.data(), flag.data(), unixPath.data(), nullptr};
-  return spawn(argv, 1) == 0;
-}
-
 class SettingsFile : public testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    wchar_t temp[MAX_PATH + 1];
-    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    ASSERT_GT(n, 0u);
-    root_ = std::wstring(temp, n) + L"vantrelo-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++counter);
-    RemoveTree(L"\\\\?\\" + root_);
-    ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
-    saved_ = Args();
-    UseExecutable(Folder() / "vantrelo.exe");
-  }
+  void SetUp() override { UseExecutable(Folder() / "vantrelo.exe"); }
   void TearDown() override {
     for (const std::wstring& f : immutable_) SetFolderImmutable(f, false);
-    SetArgs(saved_);
-    RemoveTree(L"\\\\?\\" + root_);
   }
 
-  fs::path Folder() const { return fs::path(root_); }
+  fs::path Folder() const { return fs::path(Wide(folder_.Path())); }
   fs::path Ini() const { return Folder() / "vantrelo.ini"; }
-  void UseExecutable(const fs::path& exe) { SetArgs(TArguments::FromList({Narrow(exe.wstring())})); }
+  // The settings file of an executable at `exe`, which the routines under test then use.
+  void UseExecutable(const fs::path& exe) { file_ = SettingsFileName(Narrow(exe.wstring())); }
 
   // Makes `folder` unwritable; false when this system offers no way to.
   bool Protect(const fs::path& folder) {
@@ -120,8 +36,8 @@ class SettingsFile : public testing::Test {
     return false;
   }
 
-  std::wstring root_;
-  TArguments saved_;
+  TTempFolder folder_;
+  std::string file_;  // the settings file under test
   std::vector<std::wstring> immutable_;
 };
 

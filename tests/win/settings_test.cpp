@@ -6,64 +6,43 @@
 namespace vantrelo {
 namespace {
 
-const char kWorkedExample[] =
+// A new installation: the default printer, a printer for zpl, the default extension list.
+const char kNewInstallation[] =
     "[Settings]\r\nDefaultPrinter=Office Laser\r\nAssociatedExtensions=zpl,epl,dpl,ipl\r\n\r\n"
     "[Extensions]\r\nzpl=Label Printer\r\n";
 
-TEST(SettingsFileName, IsTheExecutablesFolderPlusTheFixedName) {
-  const TArguments saved = Args();
-  const struct {
-    const char* exe;
-    const char* ini;
-  } cases[] = {
-      {"D:\\Labels\\vantrelo.exe", "D:\\Labels\\vantrelo.ini"},
-      {"D:\\Labels\\label printer.exe", "D:\\Labels\\vantrelo.ini"},
-      {"D:/Labels/vantrelo.exe", "D:/Labels/vantrelo.ini"},
-      {"\\\\server\\share\\tools\\v.exe", "\\\\server\\share\\tools\\vantrelo.ini"},
-      {"D:vantrelo.exe", "D:vantrelo.ini"},
-      {"vantrelo.exe", "vantrelo.ini"},
-      {"", "vantrelo.ini"},
-  };
-  for (const auto& c : cases) {
-    SetArgs(TArguments::FromList({c.exe}));
-    EXPECT_EQ(SettingsFileName(), c.ini) << c.exe;
-  }
-  SetArgs(saved);
-}
-
 TEST_F(SettingsFile, WithoutAFileReadAndDeleteCreateNothing) {
-  EXPECT_EQ(SettingsFileName(), Narrow(Ini().wstring()));
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "");
-  EXPECT_TRUE(DeleteSetting("Settings", "DefaultPrinter"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "");
+  EXPECT_TRUE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
   EXPECT_TRUE(Entries(Folder()).empty());
 }
 
-TEST_F(SettingsFile, WorkedExampleGivesExactBytes) {
-  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office Laser"));
+TEST_F(SettingsFile, ANewInstallationGivesExactBytes) {
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Office Laser"));
   EXPECT_EQ(ReadBytes(Ini()), "[Settings]\r\nDefaultPrinter=Office Laser\r\n");
-  ASSERT_TRUE(WriteSetting("Extensions", "zpl", "Label Printer"));
-  ASSERT_TRUE(WriteSetting("Settings", "AssociatedExtensions", kDefaultExtensionList));
-  EXPECT_EQ(ReadBytes(Ini()), kWorkedExample);
-  EXPECT_EQ(ReadSetting("settings", "defaultprinter"), "Office Laser");
-  EXPECT_EQ(ReadSetting("Extensions", "ZPL"), "Label Printer");
-  EXPECT_EQ(ReadSetting("Settings", "AssociatedExtensions"), "zpl,epl,dpl,ipl");
-  EXPECT_EQ(ReadSetting("Extensions", "epl"), "");
+  ASSERT_TRUE(WriteSetting(file_, "Extensions", "zpl", "Label Printer"));
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "AssociatedExtensions", kDefaultExtensionList));
+  EXPECT_EQ(ReadBytes(Ini()), kNewInstallation);
+  EXPECT_EQ(ReadSetting(file_, "settings", "defaultprinter"), "Office Laser");
+  EXPECT_EQ(ReadSetting(file_, "Extensions", "ZPL"), "Label Printer");
+  EXPECT_EQ(ReadSetting(file_, "Settings", "AssociatedExtensions"), "zpl,epl,dpl,ipl");
+  EXPECT_EQ(ReadSetting(file_, "Extensions", "epl"), "");
 
-  ASSERT_TRUE(DeleteSetting("Extensions", "zpl"));
+  ASSERT_TRUE(DeleteSetting(file_, "Extensions", "zpl"));
   EXPECT_EQ(ReadBytes(Ini()),
             "[Settings]\r\nDefaultPrinter=Office Laser\r\nAssociatedExtensions=zpl,epl,dpl,ipl\r\n\r\n[Extensions]\r\n");
-  EXPECT_TRUE(DeleteSetting("Extensions", "zpl"));
+  EXPECT_TRUE(DeleteSetting(file_, "Extensions", "zpl"));
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
 
 TEST_F(SettingsFile, ACopyUnderAnotherNameSharesTheFile) {
-  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office Laser"));
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Office Laser"));
   UseExecutable(Folder() / "label printer copy.exe");
-  EXPECT_EQ(SettingsFileName(), Narrow(Ini().wstring()));
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");
-  ASSERT_TRUE(WriteSetting("Extensions", "zpl", "Étiquettes Zürich"));
+  EXPECT_EQ(file_, Narrow(Ini().wstring()));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Office Laser");
+  ASSERT_TRUE(WriteSetting(file_, "Extensions", "zpl", "Étiquettes Zürich"));
   UseExecutable(Folder() / "vantrelo.exe");
-  EXPECT_EQ(ReadSetting("Extensions", "zpl"), "Étiquettes Zürich");
+  EXPECT_EQ(ReadSetting(file_, "Extensions", "zpl"), "Étiquettes Zürich");
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
 
@@ -72,8 +51,8 @@ TEST_F(SettingsFile, HandEditedFileKeepsItsEncodingAndEverythingElse) {
   std::string bytes = "\xFF\xFE";
   for (char16_t u : text) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
   WriteBytes(Ini(), bytes);
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Büro");
-  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office Laser"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Büro");
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Office Laser"));
   std::u16string expected = u"; printers of the shop\r\n[settings]\r\ndefaultprinter=Office Laser\r\n\r\n[Mine]\r\nx=1\r\n";
   std::string expectedBytes = "\xFF\xFE";
   for (char16_t u : expected) expectedBytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
@@ -84,9 +63,9 @@ TEST_F(SettingsFile, ReadOnlyFileIsLeftAsItIs) {
   const std::string original = "[Settings]\nDefaultPrinter=Office Laser\n";
   WriteBytes(Ini(), original);
   ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");
-  EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
-  EXPECT_FALSE(DeleteSetting("Settings", "DefaultPrinter"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Office Laser");
+  EXPECT_FALSE(WriteSetting(file_, "Settings", "DefaultPrinter", "Other"));
+  EXPECT_FALSE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
   EXPECT_EQ(ReadBytes(Ini()), original);
   EXPECT_TRUE(GetFileAttributesW(Ini().c_str()) & FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
@@ -99,18 +78,18 @@ TEST_F(SettingsFile, LockedFileGivesFalseAndStaysIntact) {
     // Opened elsewhere without sharing: not even readable.
     HANDLE h = CreateFileW(Ini().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "");
-    EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
-    EXPECT_FALSE(DeleteSetting("Settings", "DefaultPrinter"));
+    EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "");
+    EXPECT_FALSE(WriteSetting(file_, "Settings", "DefaultPrinter", "Other"));
+    EXPECT_FALSE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
     CloseHandle(h);
   }
   {
     // Opened elsewhere for reading, shared for reading only: readable, not replaceable.
     HANDLE h = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");
-    EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
-    EXPECT_FALSE(DeleteSetting("Settings", "DefaultPrinter"));
+    EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Office Laser");
+    EXPECT_FALSE(WriteSetting(file_, "Settings", "DefaultPrinter", "Other"));
+    EXPECT_FALSE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
     CloseHandle(h);
   }
   EXPECT_EQ(ReadBytes(Ini()), original);
@@ -143,16 +122,16 @@ TEST_F(SettingsFile, AFileThatCannotBeWrittenBackIsLeftAsItIs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(Ini(), c.bytes);
-    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), c.read);
-    EXPECT_EQ(StoreSetting("Settings", "DefaultPrinter", "Other"), TSettingsError::NotText);
-    EXPECT_EQ(StoreSetting("Extensions", "zpl", "Other"), TSettingsError::NotText);
-    EXPECT_EQ(RemoveSetting("Settings", "DefaultPrinter"), TSettingsError::NotText);
+    EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), c.read);
+    EXPECT_EQ(StoreSetting(file_, "Settings", "DefaultPrinter", "Other"), TSettingsError::NotText);
+    EXPECT_EQ(StoreSetting(file_, "Extensions", "zpl", "Other"), TSettingsError::NotText);
+    EXPECT_EQ(RemoveSetting(file_, "Settings", "DefaultPrinter"), TSettingsError::NotText);
     EXPECT_EQ(ReadBytes(Ini()), c.bytes);
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
   }
   // Text in another single-byte code page is text: its bytes outside the value stay as they were.
   WriteBytes(Ini(), "; B\xFCro\r\n[Settings]\r\nDefaultPrinter=B\xFCro\r\n[Extensions]\r\nprn=Stra\xDF" "e\r\n");
-  EXPECT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office"));
+  EXPECT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Office"));
   EXPECT_EQ(ReadBytes(Ini()), "; B\xFCro\r\n[Settings]\r\nDefaultPrinter=Office\r\n\r\n[Extensions]\r\nprn=Stra\xDF" "e\r\n");
 }
 
@@ -173,7 +152,7 @@ TEST_F(SettingsFile, NamesAndValuesThatCouldNotBeReadBackAreRefusedBeforeTheFile
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(StoreSetting(c.section, c.key, c.value), c.error);
+    EXPECT_EQ(StoreSetting(file_, c.section, c.key, c.value), c.error);
     EXPECT_FALSE(SettingsRefusalText(c.error, c.section, c.key, c.value).empty());
   }
   EXPECT_EQ(ReadBytes(Ini()), original);
@@ -187,35 +166,35 @@ TEST_F(SettingsFile, WriteProtectedFolderGivesFalseAndCreatesNothing) {
   ASSERT_TRUE(CreateDirectoryW(empty.c_str(), nullptr));
   const std::string original = "[Settings]\r\nDefaultPrinter=Office Laser\r\n";
   WriteBytes(withFile / "vantrelo.ini", original);
-  if (!Protect(withFile) || !Protect(empty)) GTEST_SKIP() << "no way to write-protect a folder here";
+  ASSERT_TRUE(Protect(withFile) && Protect(empty)) << "the folders could not be write-protected";
 
   UseExecutable(withFile / "vantrelo.exe");
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");
-  EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
-  EXPECT_FALSE(DeleteSetting("Settings", "DefaultPrinter"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Office Laser");
+  EXPECT_FALSE(WriteSetting(file_, "Settings", "DefaultPrinter", "Other"));
+  EXPECT_FALSE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
   EXPECT_EQ(ReadBytes(withFile / "vantrelo.ini"), original);
   EXPECT_EQ(Entries(withFile), std::vector<std::string>{"vantrelo.ini"});
 
   UseExecutable(empty / "vantrelo.exe");
-  EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
-  EXPECT_TRUE(DeleteSetting("Settings", "DefaultPrinter"));
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "");
+  EXPECT_FALSE(WriteSetting(file_, "Settings", "DefaultPrinter", "Other"));
+  EXPECT_TRUE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "");
   EXPECT_TRUE(Entries(empty).empty());
 }
 
 TEST_F(SettingsFile, MissingFolderGivesFalseAndCreatesNothing) {
   UseExecutable(Folder() / "gone" / "vantrelo.exe");
-  EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
-  EXPECT_TRUE(DeleteSetting("Settings", "DefaultPrinter"));
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "");
+  EXPECT_FALSE(WriteSetting(file_, "Settings", "DefaultPrinter", "Other"));
+  EXPECT_TRUE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "");
   EXPECT_TRUE(Entries(Folder()).empty());
 }
 
 TEST_F(SettingsFile, AFolderOfThatNameIsNoFile) {
   ASSERT_TRUE(CreateDirectoryW(Ini().c_str(), nullptr));
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "");
-  EXPECT_TRUE(DeleteSetting("Settings", "DefaultPrinter"));
-  EXPECT_FALSE(WriteSetting("Settings", "DefaultPrinter", "Other"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "");
+  EXPECT_TRUE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
+  EXPECT_FALSE(WriteSetting(file_, "Settings", "DefaultPrinter", "Other"));
   EXPECT_TRUE(GetFileAttributesW(Ini().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
@@ -223,7 +202,7 @@ TEST_F(SettingsFile, AFolderOfThatNameIsNoFile) {
 TEST_F(SettingsFile, RewriteKeepsTheFilesAttributes) {
   WriteBytes(Ini(), "[Settings]\r\n");
   ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office Laser"));
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Office Laser"));
   EXPECT_TRUE(GetFileAttributesW(Ini().c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_EQ(ReadBytes(Ini()), "[Settings]\r\nDefaultPrinter=Office Laser\r\n");
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
@@ -236,10 +215,10 @@ TEST_F(SettingsFile, WorksInAFolderDeeperThanMaxPath) {
     ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep.wstring()).c_str(), nullptr));
   }
   UseExecutable(deep / "vantrelo.exe");
-  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Office Laser"));
-  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Label Printer"));
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Label Printer");
-  EXPECT_TRUE(DeleteSetting("Settings", "DefaultPrinter"));
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Office Laser"));
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Label Printer"));
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Label Printer");
+  EXPECT_TRUE(DeleteSetting(file_, "Settings", "DefaultPrinter"));
   EXPECT_EQ(Entries(deep), std::vector<std::string>{"vantrelo.ini"});
 }
 

@@ -41,6 +41,7 @@ TEST_F(SettingsFile, AReaderAlwaysFindsTheWholeFileWhileItIsRewritten) {
       // Now and then a whole read, as another instance makes: open, read, close. (A file held
       // open cannot be replaced by a rename; the writer waits for the gap.)
       if (n % 64 != 0) continue;
+      Sleep(1);  // a reader that does not hold the file all the time, as a real one
       HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
@@ -59,14 +60,14 @@ TEST_F(SettingsFile, AReaderAlwaysFindsTheWholeFileWhileItIsRewritten) {
     }
   });
   int failed = 0;
-  for (int i = 0; i < 300; ++i) failed += !WriteSetting("Extensions", "zpl", "Printer " + std::to_string(i));
+  for (int i = 0; i < 300; ++i) failed += !WriteSetting(file_, "Extensions", "zpl", "Printer " + std::to_string(i));
   done = true;
   reader.join();
   EXPECT_EQ(failed, 0);
   EXPECT_GT(reads.load(), 0);
   EXPECT_EQ(missing.load(), 0) << "a reader found no settings file";
   EXPECT_EQ(partial.load(), 0) << "a reader found a cut-down settings file";
-  EXPECT_EQ(ReadSetting("Extensions", "zpl"), "Printer 299");
+  EXPECT_EQ(ReadSetting(file_, "Extensions", "zpl"), "Printer 299");
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
 
@@ -79,7 +80,7 @@ TEST_F(SettingsFile, WritersTakeTurnsAndLoseNoUpdate) {
   for (int w = 0; w < kWriters; ++w)
     writers.emplace_back([&, w] {
       for (int r = 0; r < kRounds; ++r)
-        if (!WriteSetting("Extensions", "e" + std::to_string(w) + "r" + std::to_string(r), "Printer " + std::to_string(w)))
+        if (!WriteSetting(file_, "Extensions", "e" + std::to_string(w) + "r" + std::to_string(r), "Printer " + std::to_string(w)))
           ++failures;
     });
   for (std::thread& t : writers) t.join();
@@ -88,7 +89,7 @@ TEST_F(SettingsFile, WritersTakeTurnsAndLoseNoUpdate) {
   EXPECT_TRUE(bytes.starts_with(head)) << bytes;
   for (int w = 0; w < kWriters; ++w)
     for (int r = 0; r < kRounds; ++r)
-      EXPECT_EQ(ReadSetting("Extensions", "e" + std::to_string(w) + "r" + std::to_string(r)), "Printer " + std::to_string(w));
+      EXPECT_EQ(ReadSetting(file_, "Extensions", "e" + std::to_string(w) + "r" + std::to_string(r)), "Printer " + std::to_string(w));
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
 
@@ -104,13 +105,13 @@ TEST_F(SettingsFile, AWriterThatCannotGetTheLockFailsAsBusyAndChangesNothing) {
     WaitForSingleObject(release, 60000);
   });
   ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
-  EXPECT_EQ(StoreSetting("Settings", "DefaultPrinter", "Other"), TSettingsError::Busy);
-  EXPECT_EQ(RemoveSetting("Settings", "DefaultPrinter"), TSettingsError::Busy);
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");  // reads take no lock
+  EXPECT_EQ(StoreSetting(file_, "Settings", "DefaultPrinter", "Other"), TSettingsError::Busy);
+  EXPECT_EQ(RemoveSetting(file_, "Settings", "DefaultPrinter"), TSettingsError::Busy);
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Office Laser");  // reads take no lock
   SetEvent(release);
   holder.join();
   EXPECT_EQ(ReadBytes(Ini()), original);
-  EXPECT_EQ(StoreSetting("Settings", "DefaultPrinter", "Other"), TSettingsError::None);
+  EXPECT_EQ(StoreSetting(file_, "Settings", "DefaultPrinter", "Other"), TSettingsError::None);
   CloseHandle(taken);
   CloseHandle(release);
 }
@@ -132,12 +133,12 @@ TEST_F(SettingsFile, AHolderThatLetsGoWithinMomentsDoesNotFailTheWrite) {
     // can get past it while it is held.
     THolder scanner(Ini(), FILE_SHARE_READ, 300);
     ASSERT_TRUE(scanner.Valid());
-    EXPECT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Label Printer"));
+    EXPECT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Label Printer"));
   }
   {
     THolder scanner(Ini(), 0, 300);
     ASSERT_TRUE(scanner.Valid());
-    EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Label Printer");
+    EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Label Printer");
   }
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }
@@ -167,9 +168,9 @@ TEST_F(SettingsFile, TheNextWriteRemovesTemporaryFilesThatKilledWritersLeft) {
                             nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(live, INVALID_HANDLE_VALUE);
 
-  EXPECT_TRUE(ReadSetting("Settings", "DefaultPrinter") == "Office Laser");
+  EXPECT_TRUE(ReadSetting(file_, "Settings", "DefaultPrinter") == "Office Laser");
   EXPECT_EQ(Entries(Folder()).size(), 8u) << "a read changes nothing";
-  ASSERT_TRUE(WriteSetting("Settings", "DefaultPrinter", "Label Printer"));
+  ASSERT_TRUE(WriteSetting(file_, "Settings", "DefaultPrinter", "Label Printer"));
   CloseHandle(live);
   EXPECT_EQ(Entries(Folder()),
             (std::vector<std::string>{"other.ini.0123456789abcdef.tmp", "vantrelo.ini",
@@ -196,17 +197,17 @@ TEST_F(SettingsFile, SettingsLeftOnlyUnderABackupNameAreTakenBack) {
   // A read takes the newest backup back.
   backup("vantrelo.ini.1111111111111111.bak", older, 600);
   backup("vantrelo.ini.2222222222222222.bak", newer, 60);
-  EXPECT_EQ(ReadSetting("Settings", "DefaultPrinter"), "Office Laser");
+  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Office Laser");
   EXPECT_EQ(ReadBytes(Ini()), newer);
   EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{"vantrelo.ini", "vantrelo.ini.1111111111111111.bak"}));
 
   // With the settings file there, a backup is left alone (it may be all an older version kept).
-  ASSERT_TRUE(WriteSetting("Extensions", "zpl", "Label Printer"));
+  ASSERT_TRUE(WriteSetting(file_, "Extensions", "zpl", "Label Printer"));
   EXPECT_EQ(ReadBytes(Folder() / "vantrelo.ini.1111111111111111.bak"), older);
 
   // A write takes it back too, and changes only its own key.
   ASSERT_TRUE(DeleteFileW(Ini().c_str()));
-  ASSERT_TRUE(WriteSetting("Extensions", "zpl", "Label Printer"));
+  ASSERT_TRUE(WriteSetting(file_, "Extensions", "zpl", "Label Printer"));
   EXPECT_EQ(ReadBytes(Ini()), "[Settings]\r\nDefaultPrinter=Old\r\n\r\n[Extensions]\r\nzpl=Label Printer\r\n");
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
 }

@@ -1,5 +1,5 @@
 // A temporary folder for one test, removed with everything in it (read-only files and paths past
-// the classic length limit included) by the one RemoveTree of the Windows-side tests.
+// the classic length limit included) by RemoveTree.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/text_win32.h"
-#include "settings_fixture.h"
+#include "file_helpers.h"
 
 namespace vantrelo {
 

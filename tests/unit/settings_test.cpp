@@ -1,4 +1,4 @@
-// Which settings files are read, and which may be rewritten.
+// Where the settings file is, which settings files are read, and which may be rewritten.
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,22 @@ std::string Garbage(size_t size) {
   std::string bytes;
   for (unsigned i = 0; i < size; ++i) bytes += static_cast<char>((i * 2654435761u) >> 13);
   return bytes;
+}
+
+TEST(SettingsFileName, IsTheExecutablesFolderPlusTheFixedName) {
+  const struct {
+    const char* exe;
+    const char* ini;
+  } cases[] = {
+      {"D:\\Labels\\vantrelo.exe", "D:\\Labels\\vantrelo.ini"},
+      {"D:\\Labels\\label printer.exe", "D:\\Labels\\vantrelo.ini"},
+      {"D:/Labels/vantrelo.exe", "D:/Labels/vantrelo.ini"},
+      {"\\\\server\\share\\tools\\v.exe", "\\\\server\\share\\tools\\vantrelo.ini"},
+      {"D:vantrelo.exe", "D:vantrelo.ini"},
+      {"vantrelo.exe", "vantrelo.ini"},
+      {"", "vantrelo.ini"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SettingsFileName(c.exe), c.ini) << c.exe;
 }
 
 TEST(SettingsText, TextWithAFlawIsReadButNotRewritten) {

@@ -1,0 +1,33 @@
+// Where a print goes: an installed printer, through the spooler, or a network printer's address,
+// straight over TCP. Network printers come from the settings file ([NetworkPrinters]) or from a
+// direct address "socket://host[:port]"; an installed printer of the same name always wins.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "printing/network_printers.h"
+#include "printing/printer.h"
+#include "printing/printer_address.h"
+
+namespace vantrelo {
+
+struct TPrintTarget {
+  std::string name;          // as the printer list, the settings or the caller name it
+  bool network = false;      // else an installed printer
+  TPrinterAddress address;   // a network printer's
+};
+
+// The entries of [NetworkPrinters] in `settingsFile`, each checked against the installed printers.
+std::vector<TNetworkPrinter> ConfiguredNetworkPrinters(TPrinter& printer, const std::string& settingsFile);
+
+// The printers to choose from: the installed ones in list order, then the usable network ones.
+std::vector<std::string> PrinterChoices(TPrinter& printer, const std::string& settingsFile);
+
+// What `name` (as given, not trimmed) stands for: an installed printer (letter case ignored), a
+// direct address, or a usable network printer of the settings; nothing when it is none of these.
+std::optional<TPrintTarget> FindPrintTarget(TPrinter& printer, const std::string& settingsFile,
+                                            const std::string& name);
+
+}  // namespace vantrelo

@@ -1,0 +1,33 @@
+// Addresses of network printers that take raw jobs over TCP: "host[:port]", where host is a host
+// name, an IPv4 address or an IPv6 address in brackets ("[fe80::1]:9100"), and the port is 9100
+// when left out. Scripts may name one directly as "socket://host[:port]".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrelo {
+
+inline constexpr std::uint16_t kRawPrintPort = 9100;
+
+struct TPrinterAddress {
+  std::string host;  // without brackets
+  std::uint16_t port = kRawPrintPort;
+
+  // "host:port", with brackets around an IPv6 address: how messages name the printer.
+  std::string Text() const;
+};
+
+// Parses "host[:port]" (blanks around it ignored; a leading "socket://" too, as scripts write
+// addresses). False, with the reason in `why`, for an empty address, a bad or missing port after
+// ":", an unclosed bracket, or a host with characters no host name or address holds.
+bool ParsePrinterAddress(std::string_view text, TPrinterAddress& address, std::string& why);
+
+// Whether a printer name is a direct address: it begins with "socket://" (letter case ignored).
+bool IsSocketAddress(std::string_view printerName);
+
+// The "host[:port]" part of a direct address.
+std::string_view SocketAddressPart(std::string_view printerName);
+
+}  // namespace vantrelo
