@@ -321,8 +321,9 @@ def write_report(path, figures, info):
         "the file's bytes. Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing "
         "subtracted), median of %s; MB = 10^6 bytes." % (info["rounds"], info["memory_runs"]),
         "",
-        "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` opens the printer and sends one raw "
-        "document, the file read and written in pieces of 256 KiB; `floor_window.exe` opens a window; "
+        "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` opens the printer, asks its driver's "
+        "kind (for the data type) and sends one raw document, the file read and written in pieces of 256 KiB; "
+        "`floor_window.exe` opens a window; "
         "`floor_window_printers.exe` opens a window with a drop-down list of the printers (one spooler "
         "enumeration). `%s` is a raw CUPS queue on the rig's virtual label printer; the label is %d bytes of "
         "ZPL, the .prn files %d and %d bytes." % (PRINTER, info["label_size"], BIG_SIZE, HUGE_SIZE),

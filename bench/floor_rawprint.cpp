@@ -1,5 +1,6 @@
 // Floor: prints one file as a raw spooler document with the fewest calls: open the file, open the
-// printer, one document and page, the file read and written in pieces of 256 KiB (the fastest
+// printer, ask its driver's kind (an XPS-based driver takes "XPS_PASS" and no pages, every other
+// "RAW" and one page), one document, the file read and written in pieces of 256 KiB (the fastest
 // size measured; the file is never held whole), end, close. Usage: floor_rawprint <file> <printer>
 // The command line is split here (plain or double-quoted words): CommandLineToArgvW would load
 // shell32, which under Wine costs more than the whole print.
@@ -50,12 +51,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName, &printer, nullptr)) return 3;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 8, nullptr, 0, &needed);
+  auto* driver = static_cast<DRIVER_INFO_8W*>(std::malloc(needed ? needed : 1));
+  const bool xps = driver && needed && GetPrinterDriverW(printer, nullptr, 8, reinterpret_cast<BYTE*>(driver), needed,
+                                                         &needed) && (driver->dwPrinterDriverAttributes & 0x2);
+  std::free(driver);
   wchar_t docName[] = L"";
-  wchar_t dataType[] = L"RAW";
-  DOC_INFO_1W info = {docName, nullptr, dataType};
+  wchar_t raw[] = L"RAW", xpsPass[] = L"XPS_PASS";
+  DOC_INFO_1W info = {docName, nullptr, xps ? xpsPass : raw};
   int rc = 3;
   if (StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info))) {
-    StartPagePrinter(printer);
+    if (!xps) StartPagePrinter(printer);
     unsigned long long sent = 0;
     bool stopped = false;
     while (sent < total && !stopped) {
@@ -72,7 +79,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         sent += n;
       }
     }
-    EndPagePrinter(printer);
+    if (!xps) EndPagePrinter(printer);
     if (!EndDocPrinter(printer)) sent = 0;
     rc = sent == total ? 0 : 3;
   }
