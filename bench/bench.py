@@ -30,10 +30,11 @@ sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 import harness  # noqa: E402
 
 PRINTER = "Bench"
-BIG_SIZE = 100 * 1000 * 1000
 MB = 1000 * 1000
+BIG_SIZE = 100 * MB
+HUGE_SIZE = 1000 * MB
 TIME_TARGET, WINDOW_TARGET = 1.05, 1.10
-MEMORY_SLACK = 16 * MB
+MEMORY_SLACK = 8 * MB  # above the peak of a process that prints the label
 EXE_TARGET = 1.5 * MB
 
 
@@ -320,11 +321,12 @@ def write_report(path, figures, info):
         "the file's bytes. Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing "
         "subtracted), median of %s; MB = 10^6 bytes." % (info["rounds"], info["memory_runs"]),
         "",
-        "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` reads the file whole, opens the "
-        "printer and sends one raw document; `floor_window.exe` opens a window; `floor_window_printers.exe` "
-        "opens a window with a drop-down list of the printers (one spooler enumeration). `%s` is a raw CUPS "
-        "queue on the rig's virtual label printer; the label is %d bytes of ZPL, the .prn %d bytes."
-        % (PRINTER, info["label_size"], BIG_SIZE),
+        "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` opens the printer, asks its driver's "
+        "kind (for the data type) and sends one raw document, the file read and written in pieces of 256 KiB; "
+        "`floor_window.exe` opens a window; "
+        "`floor_window_printers.exe` opens a window with a drop-down list of the printers (one spooler "
+        "enumeration). `%s` is a raw CUPS queue on the rig's virtual label printer; the label is %d bytes of "
+        "ZPL, the .prn files %d and %d bytes." % (PRINTER, info["label_size"], BIG_SIZE, HUGE_SIZE),
         "`lp -o raw` (native, no Wine) prints the same files to the same queue, for context only.",
         "",
     ]
@@ -343,7 +345,7 @@ def main():
     a = ap.parse_args()
     scale = 0.2 if a.quick else 1.0
     plans = {"start": Plan(20, 60, 30, scale), "label": Plan(15, 40, 75, scale), "big": Plan(3, 10, 70, scale),
-             "window": Plan(15, 40, 50, scale)}
+             "huge": Plan(3, 3, 0, scale), "window": Plan(15, 40, 50, scale)}
     counts = {}
     load_start = load_average()
     harness.set_printers([PRINTER])
@@ -365,6 +367,10 @@ def main():
             f.write(label)
         with open(os.path.join(work, "big.prn"), "wb") as f:
             f.write(random.Random(1).randbytes(BIG_SIZE))
+        with open(os.path.join(work, "huge.prn"), "wb") as f:
+            rng = random.Random(2)
+            for _ in range(HUGE_SIZE // MB):
+                f.write(rng.randbytes(MB))
         env = harness.wine_env()
         wine = lambda path, *args: ["wine", path, *args]
         lp = lambda name: ["lp", "-d", PRINTER, "-o", "raw", name]
@@ -417,6 +423,24 @@ def main():
                               "floor", TIME_TARGET, "≤ 1.05"))
         context.append(timing("context: 100 MB .prn, `-f` / `lp -o raw` (native)", rounds, "f", "lp"))
 
+        # The 1 GB file, for its peak memory above all (a few rounds: each writes 3 GB to disk).
+        log("1 GB: -f, floor_rawprint")
+        huge_cmds = [timed("huge", wine(exe, "-f", "huge.prn", "-p", PRINTER)),
+                     timed("huge_floor", wine(floors["floor_rawprint"], "huge.prn", PRINTER))]
+        mem.update({"huge": [], "huge_floor": []})
+
+        def after_huge():
+            settle()
+            collect_jobs(len(huge_cmds), HUGE_SIZE, timeout=600)
+            for key in ("huge", "huge_floor"):
+                with open(rss(key)) as f:
+                    mem[key].append(int(f.read().split()[-1]) * 1024)
+
+        rounds = timed_rounds(huge_cmds, plans["huge"], 0, env, work, after_round=after_huge, flush=True)
+        counts["huge"] = len(rounds)
+        figures.append(timing("print 1 GB .prn: `-f huge.prn -p %s` / `floor_rawprint`" % PRINTER, rounds, "huge",
+                              "huge_floor", TIME_TARGET, "≤ 1.05"))
+
         # Start to window visible, against a bare window and against a window that lists the printers.
         log("window: vantrelo.exe against floor_window and floor_window_printers")
         timer = ShowTimer(work)
@@ -449,24 +473,25 @@ def main():
                 settle()
                 collect_jobs(1, len(label))
         ratios = lambda a, b: [x / y for x, y in zip(mem[a], mem[b])]
-        figures.append(Figure("peak memory, 100 MB .prn", "B", mem["f"], mem["floor"], ratios("f", "floor"),
-                              BIG_SIZE + MEMORY_SLACK, "≤ file + 16 MB = %.0f MB" % ((BIG_SIZE + MEMORY_SLACK) / MB),
-                              on_value=True))
+        base = statistics.median(mem["label"])
+        limit = base + MEMORY_SLACK
+        limit_text = "≤ label + 8 MB = %.1f MB" % (limit / MB)
         figures.append(Figure("peak memory, 2 KB label (Wine and spooler baseline)", "B", mem["label"],
                               mem["label_floor"], ratios("label", "label_floor")))
+        figures.append(Figure("peak memory, 100 MB .prn", "B", mem["f"], mem["floor"], ratios("f", "floor"), limit,
+                              limit_text, on_value=True))
+        figures.append(Figure("peak memory, 1 GB .prn", "B", mem["huge"], mem["huge_floor"],
+                              ratios("huge", "huge_floor"), limit, limit_text, on_value=True))
         figures.append(Figure("`vantrelo.exe` size", "B", [os.path.getsize(exe)], [], [], EXE_TARGET, "≤ 1.5 MB",
                               on_value=True))
 
         commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True,
                                 text=True).stdout.strip() or "unknown"
         notes = []
-        base = statistics.median(mem["label_floor"])
-        if statistics.median(mem["f"]) > BIG_SIZE + MEMORY_SLACK:
-            notes.append("The memory target is out of reach under Wine for any program that holds the file whole: "
-                         "a process that only loads the spooler and prints 2 KB already peaks at %.1f MB (the "
-                         "floor), more than the 16 MB allowed above the file's size. Vantrelo's peak for 100 MB "
-                         "is %.1f MB against the floor's %.1f MB: it holds one copy of the file and nothing more."
-                         % (base / MB, statistics.median(mem["f"]) / MB, statistics.median(mem["floor"]) / MB))
+        for key, size in (("f", "100 MB"), ("huge", "1 GB")):
+            if statistics.median(mem[key]) > limit:
+                notes.append("The peak memory of the %s print is %.1f MB above the label's, more than the 8 MB "
+                             "allowed." % (size, (statistics.median(mem[key]) - base) / MB))
         if window.met() != "yes":
             notes.append("The window lists the installed printers before it is shown, and under Wine the first "
                          "process to load the spooler re-reads the CUPS queues: a window that does nothing but that "
@@ -483,9 +508,10 @@ def main():
             "load_start": load_start,
             "load_end": load_average(),
             "priority": "nice -10" if restore is not None else "normal priority",
-            "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, window "
-                      "%(window)d" % counts,
-            "memory_runs": "%d runs each for 100 MB (the timed rounds), 3 for the label" % len(mem["f"]),
+            "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, 1 GB %(huge)d "
+                      "(no warm-up), window %(window)d" % counts,
+            "memory_runs": "%d runs each for 100 MB and %d for 1 GB (the timed rounds), 3 for the label"
+                           % (len(mem["f"]), len(mem["huge"])),
             "label_size": len(label),
             "notes": notes,
         }

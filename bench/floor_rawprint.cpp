@@ -1,5 +1,7 @@
-// Floor: prints one file as a raw spooler document with the fewest calls: read the file whole, open
-// the printer, one document and page, write until done, end, close. Usage: floor_rawprint <file> <printer>
+// Floor: prints one file as a raw spooler document with the fewest calls: open the file, open the
+// printer, ask its driver's kind (an XPS-based driver takes "XPS_PASS" and no pages, every other
+// "RAW" and one page), one document, the file read and written in pieces of 256 KiB (the fastest
+// size measured; the file is never held whole), end, close. Usage: floor_rawprint <file> <printer>
 // The command line is split here (plain or double-quoted words): CommandLineToArgvW would load
 // shell32, which under Wine costs more than the whole print.
 #include <windows.h>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr DWORD kPiece = 256 * 1024;
 
 // The next word of a command line, written in place over the line itself; null at the end.
 wchar_t* NextWord(wchar_t*& p) {
@@ -40,36 +44,47 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (file == INVALID_HANDLE_VALUE) return 2;
   LARGE_INTEGER size = {};
   GetFileSizeEx(file, &size);
-  auto* data = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size.QuadPart)));
-  if (!data) return 2;
-  unsigned long long got = 0;
-  while (got < static_cast<unsigned long long>(size.QuadPart)) {
-    DWORD n = 0;
-    if (!ReadFile(file, data + got, static_cast<DWORD>(size.QuadPart - got), &n, nullptr) || n == 0) break;
-    got += n;
-  }
-  CloseHandle(file);
+  const unsigned long long total = static_cast<unsigned long long>(size.QuadPart);
+  const DWORD capacity = total < kPiece ? static_cast<DWORD>(total) + 1 : kPiece;
+  auto* piece = static_cast<unsigned char*>(std::malloc(capacity));
+  if (!piece) return 2;
 
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName, &printer, nullptr)) return 3;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 8, nullptr, 0, &needed);
+  auto* driver = static_cast<DRIVER_INFO_8W*>(std::malloc(needed ? needed : 1));
+  const bool xps = driver && needed && GetPrinterDriverW(printer, nullptr, 8, reinterpret_cast<BYTE*>(driver), needed,
+                                                         &needed) && (driver->dwPrinterDriverAttributes & 0x2);
+  std::free(driver);
   wchar_t docName[] = L"";
-  wchar_t dataType[] = L"RAW";
-  DOC_INFO_1W info = {docName, nullptr, dataType};
+  wchar_t raw[] = L"RAW", xpsPass[] = L"XPS_PASS";
+  DOC_INFO_1W info = {docName, nullptr, xps ? xpsPass : raw};
   int rc = 3;
   if (StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info))) {
-    StartPagePrinter(printer);
+    if (!xps) StartPagePrinter(printer);
     unsigned long long sent = 0;
-    while (sent < got) {
-      DWORD n = 0;
-      WritePrinter(printer, data + sent, static_cast<DWORD>(got - sent), &n);
-      if (n == 0) break;
-      sent += n;
+    bool stopped = false;
+    while (sent < total && !stopped) {
+      DWORD got = 0;
+      if (!ReadFile(file, piece, capacity, &got, nullptr) || got == 0) break;
+      for (DWORD done = 0; done < got;) {
+        DWORD n = 0;
+        WritePrinter(printer, piece + done, got - done, &n);
+        if (n == 0) {
+          stopped = true;
+          break;
+        }
+        done += n;
+        sent += n;
+      }
     }
-    EndPagePrinter(printer);
+    if (!xps) EndPagePrinter(printer);
     if (!EndDocPrinter(printer)) sent = 0;
-    rc = sent == got ? 0 : 3;
+    rc = sent == total ? 0 : 3;
   }
   ClosePrinter(printer);
-  std::free(data);
+  CloseHandle(file);
+  std::free(piece);
   return rc;
 }

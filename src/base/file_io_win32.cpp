@@ -1,9 +1,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/file_io_win32.h"
-#include "base/handles_win32.h"
+#include "base/file_reader_win32.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
@@ -73,22 +74,19 @@ TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
   const bool read = RetryTransient([&] {
     bytes.clear();
     // Shared for deleting too, so a writer can swap in a new file while we read the old one.
-    TFileHandle h(CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!h.Valid()) {
+    TFileReader file;
+    if (!file.Open(path, TFileReader::TSharing::ReadWriteDelete)) {
       missing = IsMissing(GetLastError());
       return false;
     }
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(h.Get(), &size) && size.QuadPart > 0 &&
-        static_cast<unsigned long long>(size.QuadPart) < bytes.max_size())
-      bytes.reserve(static_cast<size_t>(size.QuadPart));
-    char buf[64 * 1024];
+    std::uint64_t size = 0;
+    if (file.Size(size) && size > 0 && size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
+    char piece[64 * 1024];
     for (;;) {
-      DWORD got = 0;
-      if (!ReadFile(h.Get(), buf, sizeof buf, &got, nullptr)) return false;
+      size_t got = 0;
+      if (!file.ReadNext(piece, sizeof piece, got)) return false;
       if (got == 0) return true;
-      bytes.append(buf, got);
+      bytes.append(piece, got);
     }
   });
   if (read) return TReadResult::Ok;

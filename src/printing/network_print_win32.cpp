@@ -13,11 +13,10 @@
 #include "base/text_win32.h"
 #include "base/unique_handle.h"
 #include "printing/network_print.h"
+#include "printing/print_file_win32.h"
 
 namespace vantrelo {
 namespace {
-
-constexpr std::size_t kPieceSize = 256 * 1024;
 
 struct TSocketCloser {
   using Type = SOCKET;
@@ -166,10 +165,10 @@ void ResetOnClose(SOCKET s) {
 
 void SendAll(SOCKET s, const TPrinterAddress& address, std::uint64_t size, const TPieceReader& read,
              const TNetworkTimeouts& timeouts) {
-  std::unique_ptr<char[]> piece(new char[kPieceSize]);
+  std::unique_ptr<char[]> piece(new char[kPrintPieceSize]);
   std::uint64_t sent = 0;
   while (sent < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - sent, kPieceSize));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - sent, kPrintPieceSize));
     const std::size_t got = read(piece.get(), want);
     if (got == 0) throw std::runtime_error("Stream read error");
     for (std::size_t off = 0; off < got;) {

@@ -1,6 +1,7 @@
 #include "printing/printer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "printing/printer_list.h"
 
@@ -129,15 +130,23 @@ void TWinPrinter::BeginDoc() {
   SelectFirstIfPending();
   if (selected_ < 0 && !list_.empty()) Open(0, list_[0].Name);
   if (!handle_) throw EPrinter("Printer handle not defined");
+  // A driver that cannot be asked is taken for a classic one, as every printer was before.
+  const std::optional<std::uint32_t> driver = spooler_.DriverAttributes(handle_.Get());
+  const bool xps = driver && (*driver & kPrinterDriverXps);
+  if (!spooler_.StartDocument(handle_.Get(), xps ? kXpsPassDataType : kRawDataType)) {
+    const std::string reason = spooler_.LastErrorText();
+    handle_.Reset();
+    throw EPrinter("The printer refused the document: " + reason);
+  }
+  if (!xps && !spooler_.StartPage(handle_.Get())) {
+    // Ending the document would hand the spooler an empty job: it is abandoned instead.
+    const std::string reason = spooler_.LastErrorText();
+    spooler_.AbortDocument(handle_.Get());
+    handle_.Reset();
+    throw EPrinter("The printer refused the document: " + reason);
+  }
   printing_ = true;
-  if (!spooler_.StartRawDocument(handle_.Get())) {
-    handle_.Reset();
-    return;
-  }
-  if (!spooler_.StartPage(handle_.Get())) {
-    spooler_.EndDocument(handle_.Get());
-    handle_.Reset();
-  }
+  pageStarted_ = !xps;
 }
 
 void TWinPrinter::Write(const void* data, std::uint64_t count, std::uint64_t& written) {
@@ -155,11 +164,24 @@ void TWinPrinter::EndDoc() {
   if (!printing_) throw EPrinter("Printer is not printing");
   printing_ = false;
   if (!handle_) return;
-  spooler_.EndPage(handle_.Get());
+  if (pageStarted_) spooler_.EndPage(handle_.Get());
   // Only an ended document is printed: a spooler that fails to end it has not taken the job,
   // however many bytes it accepted.
   if (!spooler_.EndDocument(handle_.Get()))
     throw EPrinter("The spooler did not take the document: " + spooler_.LastErrorText());
+}
+
+void TWinPrinter::AbortDoc() {
+  if (!printing_) return;
+  printing_ = false;
+  // The printer is closed on every path: one whose document is in doubt is not used again.
+  TOpenPrinter printer = std::move(handle_);
+  if (!printer) return;
+  try {
+    spooler_.AbortDocument(printer.Get());
+  } catch (...) {
+    // Called while another error is being reported; that one is what the caller shows.
+  }
 }
 
 }  // namespace vantrelo

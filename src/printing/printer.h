@@ -49,8 +49,12 @@ class TPrinter {
 
   virtual void SetRawMode(bool on) = 0;
   virtual bool RawMode() const = 0;
-  // Begins one raw document on the selected printer (the first entry if none is selected). A
-  // document the spooler refuses raises nothing: its writes then accept 0 bytes.
+  // Begins one document on the selected printer (the first entry if none is selected) whose bytes
+  // the spooler passes on unchanged: data type "RAW" with one page, or "XPS_PASS" and no page
+  // calls for a printer with an XPS-based driver (its driver cannot print "RAW"). A document the
+  // spooler refuses, or whose page it refuses, raises "The printer refused the document: " with
+  // the spooler's reason; none is left behind (a begun one is aborted) and the printer is closed,
+  // to be opened again by the next selection.
   virtual void BeginDoc() = 0;
   // Hands the spooler up to `count` bytes (at most what one spooler write takes); `written` is
   // what it accepted, 0 when there is no open printer or it refused them.
@@ -58,6 +62,10 @@ class TPrinter {
   // Ends the page and the document; the spooler then prints it. Raises when the spooler fails to
   // end the document (it then holds no job to print).
   virtual void EndDoc() = 0;
+  // Abandons the open document: the spooler deletes what it holds and nothing of it prints. The
+  // printer is closed, to be opened again by the next selection. Does nothing when no document
+  // is open; raises nothing (it is called while another error is being reported).
+  virtual void AbortDoc() = 0;
   virtual bool Printing() const = 0;
 };
 
@@ -93,6 +101,7 @@ class TWinPrinter final : public TPrinter {
   void BeginDoc() override;
   void Write(const void* data, std::uint64_t count, std::uint64_t& written) override;
   void EndDoc() override;
+  void AbortDoc() override;
   bool Printing() const override { return printing_; }
 
  private:
@@ -111,6 +120,7 @@ class TWinPrinter final : public TPrinter {
   int selected_ = -1;
   TOpenPrinter handle_;  // the selected printer's, or none
   bool printing_ = false;
+  bool pageStarted_ = false;  // the open document has a page to end
   bool rawMode_ = false;
 };
 

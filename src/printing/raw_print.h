@@ -8,11 +8,13 @@
 
 namespace vantrelo {
 
-// Reads the whole file, closes it, and sends its bytes through `printer` to `printerName` (an installed printer) as
-// one raw document, offering all remaining bytes with each write until every byte is accepted or
-// the spooler takes no more; the document is ended in either case. Raises a std::runtime_error
-// (EPrinter for the printer's own errors) whose message says what went wrong; an empty, unreadable
-// or locked file, or one too large to hold in memory, raises before any printer is touched.
+// Opens the file and takes its size (TPrintFile: a missing, unreadable, empty or non-disk file
+// raises before any printer is touched), then sends exactly that many bytes through `printer` to
+// `printerName` (an installed printer) as one document, in pieces of kPrintPieceSize, each
+// offered until the spooler has taken all of it. A read error, or a spooler that stops taking
+// bytes ("Only N of M bytes were sent to the printer."), aborts the document: no partial job
+// prints. Raises a std::runtime_error (EPrinter for the printer's own errors) whose message says
+// what went wrong. The file is closed on every path.
 void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName);
 
 // PrintRawFile to wherever `target` is: an installed printer as above, or a network printer, whose

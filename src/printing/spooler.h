@@ -21,6 +21,15 @@ struct TSpoolerPrinter {
 // PRINTER_ATTRIBUTE_TS: the printer is redirected into a remote-desktop session.
 inline constexpr std::uint32_t kPrinterAttributeTs = 0x8000;
 
+// PRINTER_DRIVER_XPS of DRIVER_INFO_8::dwPrinterDriverAttributes: an XPS-based (version 4)
+// driver, which prints nothing of a document of data type "RAW" (it takes "XPS_PASS" instead).
+inline constexpr std::uint32_t kPrinterDriverXps = 0x2;
+
+// Document data types whose bytes the spooler passes on unchanged: "RAW" for every driver but the
+// XPS-based ones, which take "XPS_PASS".
+inline constexpr const char* kRawDataType = "RAW";
+inline constexpr const char* kXpsPassDataType = "XPS_PASS";
+
 // The largest byte count that one WritePrinter call takes (its count is a DWORD).
 inline constexpr std::uint64_t kMaxWriteCount = 0xFFFFFFFFu;
 
@@ -47,9 +56,13 @@ class TSpooler {
   // Reads the printer's device settings (DocumentPropertiesW); false when they cannot be read.
   virtual bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) = 0;
 
-  // StartDocPrinter, level 1: empty document name, no output file, data type "RAW". False when
-  // the spooler refuses the document.
-  virtual bool StartRawDocument(TPrinterHandle printer) = 0;
+  // The attributes of the printer's driver (GetPrinterDriverW, level 8:
+  // dwPrinterDriverAttributes); nothing when the query fails.
+  virtual std::optional<std::uint32_t> DriverAttributes(TPrinterHandle printer) = 0;
+
+  // StartDocPrinter, level 1: empty document name, no output file, the given data type. False
+  // when the spooler refuses the document.
+  virtual bool StartDocument(TPrinterHandle printer, const char* dataType) = 0;
   // StartPagePrinter.
   virtual bool StartPage(TPrinterHandle printer) = 0;
   // WritePrinter; `written` is what the spooler accepted (0 when it refused).
@@ -57,6 +70,8 @@ class TSpooler {
   // EndPagePrinter, EndDocPrinter.
   virtual bool EndPage(TPrinterHandle printer) = 0;
   virtual bool EndDocument(TPrinterHandle printer) = 0;
+  // AbortPrinter: the spooler deletes the document begun, so nothing of it prints.
+  virtual bool AbortDocument(TPrinterHandle printer) = 0;
 
   // The system's text for the error of the last call that failed (a missing spooler function
   // included).

@@ -16,11 +16,13 @@ struct TWin32Spooler::TFunctions {
   decltype(&::OpenPrinterW) OpenPrinterFn = nullptr;
   decltype(&::ClosePrinter) ClosePrinterFn = nullptr;
   decltype(&::DocumentPropertiesW) DocumentPropertiesFn = nullptr;
+  decltype(&::GetPrinterDriverW) GetPrinterDriverFn = nullptr;
   decltype(&::StartDocPrinterW) StartDocPrinterFn = nullptr;
   decltype(&::StartPagePrinter) StartPagePrinterFn = nullptr;
   decltype(&::WritePrinter) WritePrinterFn = nullptr;
   decltype(&::EndPagePrinter) EndPagePrinterFn = nullptr;
   decltype(&::EndDocPrinter) EndDocPrinterFn = nullptr;
+  decltype(&::AbortPrinter) AbortPrinterFn = nullptr;
 };
 
 namespace {
@@ -47,11 +49,13 @@ const TWin32Spooler::TFunctions& TWin32Spooler::Load() {
   Resolve(library, "OpenPrinterW", f->OpenPrinterFn);
   Resolve(library, "ClosePrinter", f->ClosePrinterFn);
   Resolve(library, "DocumentPropertiesW", f->DocumentPropertiesFn);
+  Resolve(library, "GetPrinterDriverW", f->GetPrinterDriverFn);
   Resolve(library, "StartDocPrinterW", f->StartDocPrinterFn);
   Resolve(library, "StartPagePrinter", f->StartPagePrinterFn);
   Resolve(library, "WritePrinter", f->WritePrinterFn);
   Resolve(library, "EndPagePrinter", f->EndPagePrinterFn);
   Resolve(library, "EndDocPrinter", f->EndDocPrinterFn);
+  Resolve(library, "AbortPrinter", f->AbortPrinterFn);
   functions_ = std::move(f);
   return *functions_;
 }
@@ -147,12 +151,33 @@ bool TWin32Spooler::ReadDeviceSettings(TPrinterHandle printer, const std::string
   return true;
 }
 
-bool TWin32Spooler::StartRawDocument(TPrinterHandle printer) {
+std::optional<std::uint32_t> TWin32Spooler::DriverAttributes(TPrinterHandle printer) {
+  const TFunctions& f = Load();
+  if (!f.GetPrinterDriverFn) {
+    Missing();
+    return std::nullopt;
+  }
+  DWORD needed = 0;
+  f.GetPrinterDriverFn(printer, nullptr, 8, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_8W)) {
+    Fail();
+    return std::nullopt;
+  }
+  // DRIVER_INFO_8W holds pointers into the same buffer: aligned for them.
+  std::vector<unsigned long long> buffer((needed + sizeof(unsigned long long) - 1) / sizeof(unsigned long long));
+  if (!f.GetPrinterDriverFn(printer, nullptr, 8, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed)) {
+    Fail();
+    return std::nullopt;
+  }
+  return reinterpret_cast<const DRIVER_INFO_8W*>(buffer.data())->dwPrinterDriverAttributes;
+}
+
+bool TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
   const TFunctions& f = Load();
   if (!f.StartDocPrinterFn) return Missing();
   wchar_t docName[] = L"";
-  wchar_t dataType[] = L"RAW";
-  DOC_INFO_1W info = {docName, nullptr, dataType};
+  std::wstring type = Wide(dataType);
+  DOC_INFO_1W info = {docName, nullptr, type.data()};
   if (f.StartDocPrinterFn(printer, 1, reinterpret_cast<BYTE*>(&info)) == 0) return Fail();
   return true;
 }
@@ -184,6 +209,12 @@ bool TWin32Spooler::EndDocument(TPrinterHandle printer) {
   const TFunctions& f = Load();
   if (!f.EndDocPrinterFn) return Missing();
   return f.EndDocPrinterFn(printer) || Fail();
+}
+
+bool TWin32Spooler::AbortDocument(TPrinterHandle printer) {
+  const TFunctions& f = Load();
+  if (!f.AbortPrinterFn) return Missing();
+  return f.AbortPrinterFn(printer) || Fail();
 }
 
 std::string TWin32Spooler::LastErrorText() { return SystemErrorText(lastError_); }

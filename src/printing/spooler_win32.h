@@ -24,11 +24,13 @@ class TWin32Spooler final : public TSpooler {
   TPrinterHandle Open(const std::string& name) override;
   void Close(TPrinterHandle printer) override;
   bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override;
-  bool StartRawDocument(TPrinterHandle printer) override;
+  std::optional<std::uint32_t> DriverAttributes(TPrinterHandle printer) override;
+  bool StartDocument(TPrinterHandle printer, const char* dataType) override;
   bool StartPage(TPrinterHandle printer) override;
   bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override;
   bool EndPage(TPrinterHandle printer) override;
   bool EndDocument(TPrinterHandle printer) override;
+  bool AbortDocument(TPrinterHandle printer) override;
   std::string LastErrorText() override;
   bool SameName(std::string_view a, std::string_view b) override;
 

@@ -45,11 +45,22 @@ class TEdit : public TControl {
   using TControl::TControl;
   std::string Text() const override;
   bool SetLayoutProperty(const TLayoutProperty& p, std::string& error) override;
+  void ApplyFont(HFONT font) override;
+
+  // A text too long for the field shows its end instead of its beginning (for a path: the
+  // file's name), after every change of the text, the font or the size.
+  bool ShowsEnd = false;
 
  protected:
   const wchar_t* WindowClass() const override { return L"EDIT"; }
   DWORD Style() const override;
   DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
+  void AfterHandleCreated() override { KeepEndInView(); }
+  void AfterTextChanged() override { KeepEndInView(); }
+  void ApplyBounds() override;
+
+ private:
+  void KeepEndInView();
 };
 
 // A pick-only drop-down list (the only style the window uses).
@@ -72,6 +83,9 @@ class TComboBox : public TControl {
 
  private:
   void FitSelectionFieldToHeight();
+  // The open list is as wide as its longest item needs, at most as wide as the monitor's work
+  // area: a long printer name is read whole, not cut at the edge of the box.
+  void FitDroppedWidth();
   std::vector<std::string> items_;
   int itemIndex_ = -1;
   int itemHeight_ = 0;  // design units; 0: the system's

@@ -4,6 +4,7 @@
 
 #include "base/handles_win32.h"
 #include "base/text_win32.h"
+#include "window/dpi.h"
 #include "window/form.h"
 #include "window/scaling.h"
 
@@ -54,6 +55,24 @@ std::string TEdit::Text() const {
   return Narrow(w);
 }
 
+void TEdit::ApplyFont(HFONT font) {
+  TControl::ApplyFont(font);
+  KeepEndInView();
+}
+
+void TEdit::ApplyBounds() {
+  TControl::ApplyBounds();
+  KeepEndInView();
+}
+
+void TEdit::KeepEndInView() {
+  if (!ShowsEnd || !handle_) return;
+  // The caret at the end, scrolled into view; an empty selection marks nothing.
+  const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(handle_));
+  SendMessageW(handle_, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
+}
+
 bool TEdit::SetLayoutProperty(const TLayoutProperty& p, std::string& error) {
   if (p.name == "Caption") return TComponent::SetLayoutProperty(p, error);
   return TControl::SetLayoutProperty(p, error);
@@ -69,6 +88,7 @@ void TComboBox::SetItems(std::vector<std::string> items) {
   if (!handle_) return;
   SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
   for (const std::string& s : items_) SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(s).c_str()));
+  FitDroppedWidth();
 }
 
 int TComboBox::ItemIndex() const {
@@ -107,11 +127,39 @@ void TComboBox::AfterHandleCreated() {
   for (const std::string& s : items_) SendMessageW(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(s).c_str()));
   if (itemIndex_ >= 0) SendMessageW(handle_, CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
   ApplyBounds();
+  FitDroppedWidth();
 }
 
 void TComboBox::ApplyFont(HFONT font) {
   TControl::ApplyFont(font);
-  if (handle_) ApplyBounds();  // a new font resets the selection field's height
+  if (!handle_) return;
+  ApplyBounds();  // a new font resets the selection field's height
+  FitDroppedWidth();
+}
+
+void TComboBox::FitDroppedWidth() {
+  int longest = 0;
+  if (TWindowDc dc{GetDC(handle_), {handle_}}) {
+    HGDIOBJ old = SelectObject(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(handle_, WM_GETFONT, 0, 0)));
+    for (const std::string& item : items_) {
+      const std::wstring text = Wide(item);
+      SIZE size = {0, 0};
+      if (GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size))
+        longest = std::max<int>(longest, size.cx);
+    }
+    SelectObject(dc.Get(), old);
+  }
+  // Around the text: the list's frame and the margins of its items, and a scroll bar.
+  const int ppi = owner_->PixelsPerInch();
+  const int need = longest + ScaleBetween(8, ppi, kDesignPixelsPerInch) +
+                   ScaleBetween(GetSystemMetrics(SM_CXVSCROLL), ppi, SystemDpi());
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  int widest = need;
+  if (GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor))
+    widest = monitor.rcWork.right - monitor.rcWork.left;
+  // Never narrower than the box itself: the list takes the larger of the two.
+  SendMessageW(handle_, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::min(need, widest)), 0);
 }
 
 void TComboBox::ApplyBounds() {

@@ -56,6 +56,15 @@ class TForm : public TWinContainer {
   // For the message loop: keyboard navigation among the controls.
   bool IsDialogMessage(MSG& msg);
 
+  // While busy (work running on a thread of its own), the window goes on painting and answering
+  // but shows the wait cursor and takes no click of any of its buttons; a request to close it is
+  // kept (CloseAsked) instead of carried out, for the owner of the work to honour once it ends.
+  void SetBusy(bool busy);
+  bool Busy() const { return busy_; }
+  bool CloseAsked() const { return closeAsked_; }
+  // Asks the window to close, as its close box does.
+  void Close();
+
  protected:
   // Binds an event of the designed layer (OnClick, OnCreate) to a handler of the form class by
   // name; false when the form has no such handler.
@@ -91,6 +100,8 @@ class TForm : public TWinContainer {
   TFontHandle font_;
   HWND tooltip_ = nullptr;
   HWND lastFocus_ = nullptr;
+  bool busy_ = false;
+  bool closeAsked_ = false;
 };
 
 }  // namespace vantrelo

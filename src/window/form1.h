@@ -10,6 +10,7 @@
 
 #include "base/options.h"
 #include "printing/printer.h"
+#include "window/background_task.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
 #include "window/form.h"
@@ -64,13 +65,20 @@ class TForm1 : public TForm {
 
  protected:
   bool BindEvent(TComponent& component, const std::string& event, const std::string& handler) override;
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   void Load(std::string_view layoutText);
+  // While a print runs on its own thread, the window is busy and every button disabled: the
+  // printer object belongs to the print until it ends.
+  void SetPrinting(bool printing);
+  void PrintEnded();
+
   const TArguments& args_;
   TPrinter& printer_;
   const std::string settingsFile_;  // vantrelo.ini beside the executable
   std::optional<int> commandExitCode_;
+  TBackgroundTask print_;
 };
 
 // Filter of the file dialog and the types that other programs usually open.

@@ -23,6 +23,9 @@ namespace {
 
 const wchar_t kLayoutResource[] = L"TFORM1";
 
+// The print's thread tells the window that the print has ended.
+constexpr UINT kPrintEndedMessage = WM_APP + 0x102;
+
 std::string_view DesignedLayoutResource() {
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC res = FindResourceW(module, kLayoutResource, MAKEINTRESOURCEW(10));  // RT_RCDATA
@@ -98,6 +101,7 @@ void TForm1::Load(std::string_view layoutText) {
   bind(OpenDialog1, "OpenDialog1", "TOpenDialog");
   Label2->FocusControl = ComboBox1;
   Label1->FocusControl = Edit1;
+  Edit1->ShowsEnd = true;  // a long path shows the file's name
   if (!OnCreate) throw EFormLayout("The designed layout of TForm1 does not bind OnCreate to FormCreate.");
 }
 
@@ -228,15 +232,52 @@ void TForm1::Button2Click() {
     ShowMessage("No printers found. Could not print.");
     return;
   }
+  if (print_.Running()) return;
+  // A print takes as long as the file and the spooler need: it runs on a thread of its own, so
+  // the window goes on painting and answering even while one spooler call blocks.
+  const std::string file = Edit1->Text(), printerName = ComboBox1->SelectedText();
+  SetPrinting(true);
   try {
-    // A printer listed here is an installed one or a network one of the settings; one that is
-    // neither by now goes to the spooler, which says it does not exist.
-    const std::string name = ComboBox1->SelectedText();
-    const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settingsFile_, name);
-    PrintRawFile(printer_, Edit1->Text(), target ? *target : TPrintTarget{name, false, {}});
+    print_.Start(
+        [this, file, printerName, settingsFile = settingsFile_] {
+          // A printer listed here is an installed one or a network one of the settings; one that is
+          // neither by now goes to the spooler, which says it does not exist.
+          const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settingsFile, printerName);
+          PrintRawFile(printer_, file, target ? *target : TPrintTarget{printerName, false, {}});
+        },
+        [window = Handle()] { PostMessageW(window, kPrintEndedMessage, 0, 0); });
   } catch (...) {
+    SetPrinting(false);
     ShowMessage("Could not print. Error: " + CurrentExceptionMessage());
   }
+}
+
+void TForm1::PrintEnded() {
+  const std::optional<std::string> error = print_.Finish();
+  SetPrinting(false);
+  if (error) ShowMessage("Could not print. Error: " + *error);
+  // The window was asked to close while it printed: now it may.
+  if (CloseAsked()) Close();
+}
+
+void TForm1::SetPrinting(bool printing) {
+  for (TButton* button : {Button1, Button2, SetDefaultButton, AssociateButton, RemoveAssociationButton})
+    button->SetEnabled(!printing);
+  if (printing)
+    ExtensionPrinterButton->SetEnabled(false);
+  else
+    UpdateExtensionPrinterButton();
+  SetBusy(printing);
+}
+
+LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != kPrintEndedMessage) return TForm::HandleMessage(msg, wp, lp);
+  try {
+    PrintEnded();
+  } catch (...) {
+    Application().HandleException();
+  }
+  return 0;
 }
 
 void TForm1::SetDefaultButtonClick() {

@@ -314,6 +314,25 @@ bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
 
 bool TForm::IsDialogMessage(MSG& msg) { return handle_ && ::IsDialogMessageW(handle_, &msg); }
 
+void TForm::SetBusy(bool busy) {
+  busy_ = busy;
+  if (busy) closeAsked_ = false;
+  if (!handle_) return;
+  // The pointer shows the change at once, not only once it moves: the window under it (this one
+  // or a control of it) chooses its cursor again.
+  POINT at;
+  if (!GetCursorPos(&at)) return;
+  HWND under = WindowFromPoint(at);
+  if (under && (under == handle_ || IsChild(handle_, under)))
+    SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  // Disabled buttons gave up the focus; it goes back to the control that had it.
+  if (!busy && GetActiveWindow() == handle_) RestoreFocus();
+}
+
+void TForm::Close() {
+  if (handle_) PostMessageW(handle_, WM_CLOSE, 0, 0);
+}
+
 TControl* TForm::FindById(int id) const {
   for (const auto& c : components_)
     if (auto* ctl = dynamic_cast<TControl*>(c.get()); ctl && ctl->ControlId() == id) return ctl;
@@ -342,7 +361,8 @@ LRESULT CALLBACK TForm::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
-      if (HIWORD(wp) == BN_CLICKED && lp != 0) {
+      // While busy no click counts, also one that reaches a disabled button as a message.
+      if (HIWORD(wp) == BN_CLICKED && lp != 0 && !busy_) {
         // A handler may open a modal box; focus comes back to this control afterwards.
         if (HWND f = GetFocus(); f && IsChild(handle_, f)) lastFocus_ = f;
         if (TControl* c = FindById(LOWORD(wp))) Guarded([c] { c->Click(); });
@@ -381,7 +401,18 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case kAsyncCallMessage:
       Guarded([] { Application().ProcessAsyncCalls(); });
       return 0;
+    case WM_SETCURSOR:
+      if (busy_) {
+        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
+        return TRUE;
+      }
+      return DefWindowProcW(handle_, msg, wp, lp);
     case WM_CLOSE:
+      // Work still running uses what closing would destroy: it is kept for when the work ends.
+      if (busy_) {
+        closeAsked_ = true;
+        return 0;
+      }
       DestroyWindow(handle_);
       return 0;
     case WM_DESTROY:

@@ -15,6 +15,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -383,6 +384,17 @@ def remove_printer(name):
 def set_windows_default(name):
     """Makes `name` the Windows default printer; None leaves Windows with no default printer."""
     set_printers(windows_printers()[0], default=name)
+
+
+def hold_spooling(test):
+    """Stops the rig's CUPS server until `test` ends (or resume_spooling): a Wine program that
+    hands it a job then blocks inside the spooler, as a print to a slow printer would."""
+    os.kill(state()["pids"]["cupsd"], signal.SIGSTOP)
+    test.addCleanup(resume_spooling)
+
+
+def resume_spooling():
+    os.kill(state()["pids"]["cupsd"], signal.SIGCONT)
 
 
 def network_port():

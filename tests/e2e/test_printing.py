@@ -12,6 +12,7 @@ from harness import CAPTION
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE_LABEL = os.path.join(HERE, "data", "sample_label.zpl")
 
+PIECE = 256 * 1024  # the bytes a print reads and hands the spooler at a time (kPrintPieceSize)
 FILE_MISSING = b"The specified file does not exist!\r\n"
 PRINTER_MISSING = b"The specified printer does not exist!\r\n"
 PENDING_TAIL = ("\r\n\r\nChoose a printer and click Print. Click \"Set as default\" (or \"Always use this printer "
@@ -53,8 +54,21 @@ class BytesArriveUnchanged(PrintingTest):
         self.assertEqual(digest(self.wait_for_job("Zebra")), digest(data))
         self.assert_no_jobs_but("Zebra")
 
-    def test_multi_megabyte_prn_arrives_unchanged(self):
-        data = random.Random(20261216).randbytes(12 << 20)
+    def test_files_around_one_piece_arrive_unchanged(self):
+        rng = random.Random(14)
+        for size in (PIECE - 1, PIECE, PIECE + 1, 3 * PIECE):
+            with self.subTest(size=size):
+                harness.clear_jobs()
+                data = rng.randbytes(size)
+                self.box.write("spool.prn", data)
+                r = self.box.run("-f", "spool.prn", "-p", "Zebra")
+                self.assertEqual((r.returncode, r.stdout), (0, b""))
+                job = self.wait_for_job("Zebra")
+                self.assertEqual((len(job), digest(job)), (size, digest(data)))
+                self.assert_no_jobs_but("Zebra")
+
+    def test_a_large_prn_arrives_unchanged(self):
+        data = random.Random(20261216).randbytes(100 << 20)  # 400 pieces
         self.box.write("spool.prn", data)
         r = self.box.run("-f", "spool.prn", timeout=120)  # the Windows default printer
         self.assertEqual((r.returncode, r.stdout), (0, b""))

@@ -2,6 +2,7 @@
 every button with its messages, the file dialog, the keyboard, and the bare file whose printer is
 missing. Screenshots at both densities are saved as PNG files for review."""
 import os
+import random
 import struct
 import zlib
 
@@ -541,6 +542,105 @@ class ScreenReaders(WindowTest):
         label = self.control("ExtensionsLabel")["rect"]
         inside = [rows[y][3 * x:3 * x + 3] for y in range(label[1], label[1] + label[3]) for x in range(label[0], label[0] + label[2])]
         self.assertGreater(sum(1 for r, g, b in inside if b - r > 60), 20, "the labels keep the window text colour")
+
+
+class LongPrint(WindowTest):
+    """A print that takes long: the rig's CUPS server is held, so the print's thread blocks inside
+    the spooler (as with a slow printer) for as long as the test wants."""
+
+    BUTTONS = ("Button1", "Button2", "SetDefaultButton", "ExtensionPrinterButton", "AssociateButton",
+               "RemoveAssociationButton")
+
+    def start_print(self):
+        harness.set_printers(["Zebra"])
+        self.data = random.Random(14).randbytes(32 << 20)
+        big = self.box.write("big.prn", self.data)
+        self.start()
+        self.choose_file(big)
+        harness.hold_spooling(self)
+        self.click("Button2")
+        busy = harness.poll(lambda: not self.control("Button2")["enabled"])
+        self.assertTrue(busy, "Print was not disabled while printing")
+
+    def assert_busy(self):
+        found = self.controls()
+        self.assertEqual({name: found[name]["enabled"] for name in self.BUTTONS},
+                         {name: False for name in self.BUTTONS})
+
+    def test_the_window_answers_while_it_prints_and_takes_no_second_click(self):
+        self.start_print()
+        self.assert_busy()
+        # The window's thread answers: a text set through it reads back.
+        edit = self.control("ExtensionsEdit")
+        self.drive("set-text", id=edit["id"], value="zpl,prn")
+        self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,prn")
+        # A click that reaches the window as a message, past the disabled button, is not taken.
+        button = self.control("Button2")
+        self.drive("post", msg=0x0111, wparam=button["id"], lparam=button["hwnd"])  # WM_COMMAND, BN_CLICKED
+        with self.assertRaises(harness.DriverError):
+            self.click("Button2")
+        self.assert_busy()
+        harness.resume_spooling()
+        self.assertTrue(harness.poll(lambda: self.control("Button2")["enabled"], timeout=60), "the print never ended")
+        found = self.controls()
+        self.assertEqual({name: found[name]["enabled"] for name in self.BUTTONS},
+                         {name: True for name in self.BUTTONS})
+        self.assertEqual(self.drive("focus")[0]["hwnd"], found["Button2"]["hwnd"], "focus back on Print")
+        job = harness.wait_for_job("Zebra", timeout=60)
+        self.assertTrue(job == self.data, "the job differs from the file")
+        self.assert_no_message()
+        self.assertEqual(len(harness.jobs_for("Zebra")), 1)
+        self.close()
+
+    def test_closing_while_it_prints_waits_for_the_print(self):
+        self.start_print()
+        self.drive("close")
+        # The window stays while the print is held...
+        gone = harness.driver("wait-gone", check=False, hwnd=self.win["hwnd"], timeout=1500)
+        self.assertNotIn("gone", gone[-1], "the window closed under its print")
+        self.assert_busy()
+        # ...and closes by itself once it has ended.
+        harness.resume_spooling()
+        self.assertEqual(self.app.wait(60), 0)
+        self.assertTrue(harness.wait_for_job("Zebra", timeout=60) == self.data, "the job differs from the file")
+
+
+class LongNames(WindowTest):
+    def test_the_open_list_is_as_wide_as_the_longest_printer_name(self):
+        cases = [(["Zebra", "Alpha"], "box"),
+                 (["Zebra", "Label-" + "x" * 90], "name"),
+                 (["Zebra", "W" * 127], "screen")]  # the longest name CUPS allows
+        for names, width in cases:
+            with self.subTest(names=names):
+                harness.set_printers(names)
+                self.start()
+                combo = self.combo()
+                if width == "box":
+                    self.assertEqual(combo["dropped_width"], combo["width"])
+                elif width == "name":
+                    self.assertGreaterEqual(combo["dropped_width"], max(combo["item_widths"]) + combo["scroll_bar"])
+                    self.assertLess(combo["dropped_width"], combo["work_width"])
+                else:
+                    self.assertGreater(max(combo["item_widths"]), combo["work_width"])
+                    self.assertEqual(combo["dropped_width"], combo["work_width"])
+                self.close()
+
+    def test_a_long_path_shows_the_file_name(self):
+        harness.set_printers(["Zebra"])
+        folder = self.box.path("labels for the warehouse in the north building, dock B, shift 2 " * 2)
+        os.mkdir(folder)
+        deep = os.path.join(folder, "ship-to-customer.zpl")
+        with open(deep, "wb") as f:
+            f.write(b"^XA^XZ")
+        short = self.box.write("a.zpl", b"^XA^XZ")
+        self.start()
+        for path, cut in ((deep, True), (short, False)):
+            with self.subTest(path=path):
+                self.choose_file(path)
+                edit = self.control("Edit1")
+                self.assertEqual(edit["text"], harness.win_path(path))
+                self.assertEqual(edit["first_visible"] > 0, cut)  # the beginning is cut off, not the end
+                self.assertLess(edit["last_char_x"], edit["client_width"])
         self.close()
 
 

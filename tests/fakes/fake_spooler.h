@@ -22,10 +22,12 @@ class TFakeSpooler final : public TSpooler {
  public:
   struct TDocument {
     std::string Printer;
-    std::string Bytes;          // what was accepted (kept only while KeepBytes is on)
+    std::string DataType;        // "RAW" or "XPS_PASS"
+    std::string Bytes;           // what was accepted (kept only while KeepBytes is on)
     std::uint64_t Accepted = 0;  // the count of accepted bytes
     bool PageEnded = false;
     bool Ended = false;
+    bool Aborted = false;        // deleted by AbortPrinter: nothing of it prints
   };
 
   // ---- what the spooler reports ----
@@ -36,14 +38,17 @@ class TFakeSpooler final : public TSpooler {
   // ---- faults ----
   std::set<std::string> FailOpen;      // printers that cannot be opened ("Access is denied.")
   std::set<std::string> FailSettings;  // printers whose device settings cannot be read
-  bool RefuseDocument = false;         // StartDocPrinter gives 0
-  bool FailStartPage = false;
+  bool RefuseDocument = false;         // StartDocPrinter gives 0 ("Access is denied.")
+  bool FailStartPage = false;          // StartPagePrinter fails ("The printer is out of paper.")
+  // What GetPrinterDriverW reports as the driver's attributes; nothing: the query fails.
+  std::optional<std::uint32_t> DriverAttributesReported = 0;
   bool FailEndDocument = false;        // EndDocPrinter fails ("The spooler service is not running.")
   std::uint64_t AcceptPerCall = kMaxWriteCount;  // at most this many bytes per write
   std::optional<std::uint64_t> AcceptTotal;      // after this many bytes in a document, nothing more
   bool KeepBytes = true;                         // off: writes are counted, the data is never read
   std::map<std::uint64_t, int> Probes;           // document offsets whose byte is recorded (-1: not seen)
   std::function<void()> OnStartDocument;         // runs when a document is begun
+  std::function<void(const TDocument&)> OnWrite;  // runs after each write, with the document
   // Calls that raise std::runtime_error("spooler fault") instead of answering, by the first word
   // of their record ("Enum", "Settings", ...): a wrapper that runs out of memory, say.
   std::set<std::string> Raise;
@@ -88,16 +93,28 @@ class TFakeSpooler final : public TSpooler {
     Record("Settings " + name);
     return State(printer).Name == name && !FailSettings.count(name);
   }
-  bool StartRawDocument(TPrinterHandle printer) override {
-    Record("StartDoc");
+  std::optional<std::uint32_t> DriverAttributes(TPrinterHandle) override {
+    Record("Driver");
+    if (!DriverAttributesReported) lastError_ = "The printer driver is unknown.";
+    return DriverAttributesReported;
+  }
+  bool StartDocument(TPrinterHandle printer, const char* dataType) override {
+    Record(std::string("StartDoc ") + dataType);
     if (OnStartDocument) OnStartDocument();
-    if (RefuseDocument) return false;
-    Documents.push_back({State(printer).Name, {}, 0, false, false});
+    if (RefuseDocument) {
+      lastError_ = "Access is denied.";
+      return false;
+    }
+    TDocument doc;
+    doc.Printer = State(printer).Name;
+    doc.DataType = dataType;
+    Documents.push_back(std::move(doc));
     State(printer).Document = static_cast<int>(Documents.size()) - 1;
     return true;
   }
   bool StartPage(TPrinterHandle) override {
     Record("StartPage");
+    if (FailStartPage) lastError_ = "The printer is out of paper.";
     return !FailStartPage;
   }
   bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override {
@@ -115,6 +132,7 @@ class TFakeSpooler final : public TSpooler {
       if (offset >= doc.Accepted && offset < doc.Accepted + take) value = bytes[offset - doc.Accepted];
     doc.Accepted += take;
     written = static_cast<std::uint32_t>(take);
+    if (OnWrite) OnWrite(doc);
     return take > 0;
   }
   bool EndPage(TPrinterHandle printer) override {
@@ -128,6 +146,12 @@ class TFakeSpooler final : public TSpooler {
     State(printer).Document = -1;
     if (FailEndDocument) lastError_ = "The spooler service is not running.";
     return !FailEndDocument;
+  }
+  bool AbortDocument(TPrinterHandle printer) override {
+    Record("Abort");
+    if (const int index = State(printer).Document; index >= 0) Documents[static_cast<size_t>(index)].Aborted = true;
+    State(printer).Document = -1;
+    return true;
   }
   std::string LastErrorText() override { return lastError_; }
   bool SameName(std::string_view a, std::string_view b) override { return NameComparison(a, b); }

@@ -20,10 +20,12 @@
 //   controls                     describe every control of the window (rectangles relative to
 //                                the window's client area, and to the parent's client area; the
 //                                text of the static right before it in window order, by which
-//                                screen readers name an edit or a list)
+//                                screen readers name an edit or a list; for an edit also which
+//                                part of its text shows)
 //   text                         read a control's text
 //   click                        click a button (refused when it is hidden or disabled)
-//   combo                        read a combo box's items and selection
+//   combo                        read a combo box's items and selection, and the width of its
+//                                open list beside what that list must hold
 //   select --index N | --item TEXT
 //                                pick a combo box item as a user would (sends CBN_SELCHANGE)
 //   set-text --value TEXT        set a control's text
@@ -203,6 +205,19 @@ JsonLine DescribeControl(HWND top, HWND c) {
       .Add("parent_id", parent == top ? 0 : GetDlgCtrlID(parent))
       .Add("prect", RectValue(RectIn(c, parent)))
       .Add("static_before", StaticBefore(c));
+  if (SameText(ClassOf(c), L"Edit")) {
+    // What part of a single-line text shows: its first visible character, and where its last
+    // one lies in the client area (beyond the width: cut off).
+    DWORD_PTR first = 0, length = 0, at = 0;
+    SendMessageTimeoutW(c, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 2000, &first);
+    SendMessageTimeoutW(c, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length);
+    SendMessageTimeoutW(c, EM_POSFROMCHAR, length > 0 ? length - 1 : 0, 0, SMTO_ABORTIFHUNG, 2000, &at);
+    RECT cr;
+    GetClientRect(c, &cr);
+    line.Add("first_visible", static_cast<unsigned long long>(first))
+        .Add("last_char_x", static_cast<long long>(static_cast<short>(LOWORD(at))))
+        .Add("client_width", static_cast<long long>(cr.right));
+  }
   return line;
 }
 
@@ -404,11 +419,41 @@ JsonLine DescribeCombo(HWND c) {
   long long sel = -1;
   ComboItems(c, items, sel);
   std::vector<JsonValue> values(items.begin(), items.end());
+  // The open list's width, and what it must hold: the width of each item in the system's
+  // message font (the window's font at 96 pixels per inch), a scroll bar, the monitor's work area.
+  DWORD_PTR dropped = 0;
+  SendMessageTimeoutW(c, CB_GETDROPPEDWIDTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &dropped);
+  std::vector<JsonValue> widths;
+  NONCLIENTMETRICSW ncm = {};
+  ncm.cbSize = sizeof ncm;
+  HDC dc = GetDC(nullptr);
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
+    HFONT font = CreateFontIndirectW(&ncm.lfMessageFont);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const std::wstring& item : items) {
+      SIZE size = {0, 0};
+      GetTextExtentPoint32W(dc, item.c_str(), static_cast<int>(item.size()), &size);
+      widths.emplace_back(static_cast<long long>(size.cx));
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  ReleaseDC(nullptr, dc);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(c, MONITOR_DEFAULTTONEAREST), &monitor);
+  RECT box;
+  GetWindowRect(c, &box);
   JsonLine line;
   line.Add("hwnd", reinterpret_cast<unsigned long long>(c))
       .Add("items", JsonValue::Array(values))
       .Add("selected", sel)
-      .Add("text", WindowText(c));
+      .Add("text", WindowText(c))
+      .Add("width", static_cast<long long>(box.right - box.left))
+      .Add("dropped_width", static_cast<long long>(dropped))
+      .Add("item_widths", JsonValue::Array(widths))
+      .Add("scroll_bar", static_cast<long long>(GetSystemMetrics(SM_CXVSCROLL)))
+      .Add("work_width", static_cast<long long>(monitor.rcWork.right - monitor.rcWork.left));
   return line;
 }
 

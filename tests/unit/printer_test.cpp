@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "fake_spooler.h"
 
@@ -216,53 +217,113 @@ TEST(PrinterDocument, OneRawDocumentGoesThroughTheSpoolerInOrder) {
   printer.Write("^XA", 3, written);
   EXPECT_EQ(written, 3u);
   printer.EndDoc();
-  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"StartDoc", "StartPage", "Write 3", "EndPage", "EndDoc"}));
+  EXPECT_EQ(spooler.Calls,
+            (std::vector<std::string>{"Driver", "StartDoc RAW", "StartPage", "Write 3", "EndPage", "EndDoc"}));
   // The handle stays open for the next document.
   EXPECT_EQ(spooler.OpenHandles(), 1);
 }
 
-TEST(PrinterDocument, ARefusedDocumentRaisesNothingAndTheNextSelectionReopensThePrinter) {
-  TFakeSpooler spooler;
-  spooler.Reported = {LocalPrinter("Label1")};
-  spooler.RefuseDocument = true;
-  TWinPrinter printer(spooler);
-  printer.SelectPrinter("Label1");
-  printer.SetRawMode(true);
-  printer.BeginDoc();
-  std::uint64_t written = 9;
-  printer.Write("^XA", 3, written);
-  EXPECT_EQ(written, 0u);
-  printer.EndDoc();
-  EXPECT_TRUE(spooler.Documents.empty());
-  EXPECT_EQ(spooler.OpenHandles(), 0);
-  EXPECT_FALSE(spooler.Called("Write"));
-
-  // Without a reopen every later document would fail with "Printer handle not defined".
-  spooler.RefuseDocument = false;
-  printer.SelectPrinter("Label1");
-  printer.BeginDoc();
-  printer.Write("^XA", 3, written);
-  printer.EndDoc();
-  ASSERT_EQ(spooler.Documents.size(), 1u);
-  EXPECT_EQ(spooler.Documents[0].Bytes, "^XA");
+TEST(PrinterDocument, TheDriverDecidesTheDataTypeAndThePageCalls) {
+  const struct {
+    const char* kind;
+    std::optional<std::uint32_t> attributes;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"classic driver", 0x0, {"Driver", "StartDoc RAW", "StartPage", "Write 3", "EndPage", "EndDoc"}},
+      {"classic driver, other attributes", 0x1 | 0x4 | 0x100,
+       {"Driver", "StartDoc RAW", "StartPage", "Write 3", "EndPage", "EndDoc"}},
+      {"XPS-based driver", 0x2, {"Driver", "StartDoc XPS_PASS", "Write 3", "EndDoc"}},
+      {"XPS-based driver, other attributes", 0x2 | 0x1 | 0x200, {"Driver", "StartDoc XPS_PASS", "Write 3", "EndDoc"}},
+      {"driver query fails", std::nullopt, {"Driver", "StartDoc RAW", "StartPage", "Write 3", "EndPage", "EndDoc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TFakeSpooler spooler;
+    spooler.Reported = {LocalPrinter("Label1")};
+    spooler.DriverAttributesReported = c.attributes;
+    TWinPrinter printer(spooler);
+    printer.SelectPrinter("Label1");
+    spooler.Calls.clear();
+    printer.SetRawMode(true);
+    printer.BeginDoc();
+    std::uint64_t written = 0;
+    printer.Write("^XA", 3, written);
+    printer.EndDoc();
+    EXPECT_EQ(spooler.Calls, c.calls);
+    ASSERT_EQ(spooler.Documents.size(), 1u);
+    EXPECT_EQ(spooler.Documents[0].Bytes, "^XA");
+    EXPECT_TRUE(spooler.Documents[0].Ended);
+  }
 }
 
-TEST(PrinterDocument, AFailedPageEndsTheDocumentAndClosesThePrinter) {
+TEST(PrinterDocument, ARefusedDocumentOrPageRaisesTheSpoolersReasonAndLeavesNoDocument) {
+  const struct {
+    const char* refusal;
+    bool refuseDocument, failPage;
+    std::string message;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"StartDocPrinter", true, false, "The printer refused the document: Access is denied.",
+       {"Driver", "StartDoc RAW", "Close Label1"}},
+      {"StartPagePrinter", false, true, "The printer refused the document: The printer is out of paper.",
+       {"Driver", "StartDoc RAW", "StartPage", "Abort", "Close Label1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    TFakeSpooler spooler;
+    spooler.Reported = {LocalPrinter("Label1")};
+    spooler.RefuseDocument = c.refuseDocument;
+    spooler.FailStartPage = c.failPage;
+    TWinPrinter printer(spooler);
+    printer.SelectPrinter("Label1");
+    printer.SetRawMode(true);
+    spooler.Calls.clear();
+    EXPECT_EQ(RaisedBy([&] { printer.BeginDoc(); }), c.message);
+    EXPECT_EQ(spooler.Calls, c.calls);
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(spooler.OpenHandles(), 0);
+    for (const TFakeSpooler::TDocument& doc : spooler.Documents) EXPECT_TRUE(doc.Aborted && !doc.Ended);
+
+    // The next selection opens the printer again, and its document goes through.
+    spooler.RefuseDocument = spooler.FailStartPage = false;
+    printer.SelectPrinter("Label1");
+    printer.BeginDoc();
+    std::uint64_t written = 0;
+    printer.Write("^XA", 3, written);
+    printer.EndDoc();
+    ASSERT_FALSE(spooler.Documents.empty());
+    EXPECT_EQ(spooler.Documents.back().Bytes, "^XA");
+    EXPECT_TRUE(spooler.Documents.back().Ended);
+  }
+}
+
+TEST(PrinterDocument, AnAbortedDocumentIsDeletedAndThePrinterClosed) {
   TFakeSpooler spooler;
   spooler.Reported = {LocalPrinter("Label1")};
-  spooler.FailStartPage = true;
   TWinPrinter printer(spooler);
+  printer.AbortDoc();  // no document: nothing happens
+  EXPECT_FALSE(spooler.Called("Abort"));
   printer.SelectPrinter("Label1");
   printer.SetRawMode(true);
-  spooler.Calls.clear();
   printer.BeginDoc();
-  std::uint64_t written = 9;
-  printer.Write("^XA", 3, written);
-  EXPECT_EQ(written, 0u);
-  printer.EndDoc();
-  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"StartDoc", "StartPage", "EndDoc", "Close Label1"}));
+  std::uint64_t written = 0;
+  printer.Write("^XA^FDhalf", 10, written);
+  spooler.Calls.clear();
+  printer.AbortDoc();
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Abort", "Close Label1"}));
   ASSERT_EQ(spooler.Documents.size(), 1u);
-  EXPECT_TRUE(spooler.Documents[0].Ended);
+  EXPECT_TRUE(spooler.Documents[0].Aborted);
+  EXPECT_FALSE(spooler.Documents[0].Ended);
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_EQ(spooler.OpenHandles(), 0);
+
+  // A spooler that raises while aborting still leaves the printer closed and raises nothing.
+  printer.SelectPrinter("Label1");
+  printer.BeginDoc();
+  spooler.Raise = {"Abort"};
+  printer.AbortDoc();
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_EQ(spooler.OpenHandles(), 0);
 }
 
 TEST(PrinterDocument, ADocumentTheSpoolerFailsToEndIsReported) {

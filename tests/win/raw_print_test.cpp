@@ -1,12 +1,12 @@
-// Printing a file as one raw document, over the fake spooler and real files.
+// Printing a file as one raw document, over the fake spooler and real files: the pieces, the
+// abort of a document that cannot be completed, the driver's data type, and every handle closed.
 #include "printing/raw_print.h"
 
 #include <windows.h>
 #include <winioctl.h>
 
-#include <new>
-
 #include "base/system_error.h"
+#include "printing/print_file_win32.h"
 #include "printing_fixture.h"
 
 namespace vantrelo {
@@ -40,6 +40,21 @@ std::string SparseFile(const TTempFolder& folder, const std::string& name, std::
   return path;
 }
 
+// Bytes that differ with their offset, so a piece out of place or sent twice shows.
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  return bytes;
+}
+
+// True when nobody holds the file open: only then can it be opened with no sharing at all.
+bool NobodyHolds(const std::string& file) {
+  HANDLE h = CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
 class RawPrint : public TPrintingTest {
  protected:
   std::string RaisedBy(const std::string& file, const std::string& printerName) {
@@ -51,6 +66,8 @@ class RawPrint : public TPrintingTest {
     return "(nothing raised)";
   }
 };
+
+constexpr std::uint64_t kPiece = kPrintPieceSize;
 
 TEST_F(RawPrint, EveryByteValueArrivesUnchangedInOneDocument) {
   const std::string bytes = AllByteValues() + "\r\n\x1A\0^XA^XZ" + AllByteValues();
@@ -65,36 +82,184 @@ TEST_F(RawPrint, EveryByteValueArrivesUnchangedInOneDocument) {
   EXPECT_FALSE(printer.Printing());
 }
 
-TEST_F(RawPrint, EachWriteOffersAllRemainingBytes) {
-  const std::string bytes(1000, 'Z');
-  spooler.AcceptPerCall = 300;
-  PrintRawFile(printer, folder.Write("label.zpl", bytes), "Label1");
-  EXPECT_EQ(spooler.Offered, (std::vector<std::uint64_t>{1000, 700, 400, 100}));
-  EXPECT_EQ(spooler.Documents.at(0).Bytes, bytes);
+TEST_F(RawPrint, PiecesArriveInOrderAndAddUpToTheFile) {
+  const struct {
+    std::uint64_t size;
+    std::vector<std::uint64_t> offered;
+  } cases[] = {
+      {kPiece - 1, {kPiece - 1}},
+      {kPiece, {kPiece}},
+      {kPiece + 1, {kPiece, 1}},
+      {2 * kPiece + 1000, {kPiece, kPiece, 1000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    spooler.Documents.clear();
+    spooler.Offered.clear();
+    const std::string bytes = Pattern(static_cast<size_t>(c.size));
+    PrintRawFile(printer, folder.Write("spool.prn", bytes), "Label1");
+    EXPECT_EQ(spooler.Offered, c.offered);
+    ASSERT_EQ(spooler.Documents.size(), 1u);
+    EXPECT_TRUE(spooler.Documents[0].Bytes == bytes);
+    EXPECT_TRUE(spooler.Documents[0].Ended);
+  }
 }
 
-TEST_F(RawPrint, ASpoolerThatStopsAcceptingGetsTheDocumentEndedAndTheShortfallReported) {
-  std::string bytes;
-  for (int i = 0; i < 1024; ++i) bytes.push_back(static_cast<char>(i * 7));
-  spooler.AcceptTotal = 512;
-  const std::string file = folder.Write("label.zpl", bytes);
-  EXPECT_EQ(RaisedBy(file, "Label1"), "Only 512 of 1024 bytes were sent to the printer.");
+TEST_F(RawPrint, EachWriteOffersTheRestOfItsPiece) {
+  const std::string bytes = Pattern(kPiece + 1000);
+  spooler.AcceptPerCall = 100000;
+  PrintRawFile(printer, folder.Write("spool.prn", bytes), "Label1");
+  EXPECT_EQ(spooler.Offered, (std::vector<std::uint64_t>{kPiece, kPiece - 100000, kPiece - 200000, 1000}));
+  EXPECT_TRUE(spooler.Documents.at(0).Bytes == bytes);
+}
+
+TEST_F(RawPrint, ASpoolerThatStopsAcceptingGetsTheDocumentAbortedAndTheShortfallReported) {
+  const struct {
+    std::uint64_t size, accepted;
+  } cases[] = {{1024, 512}, {2 * kPiece, kPiece + 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    spooler.Documents.clear();
+    spooler.AcceptTotal = c.accepted;
+    const std::string file = folder.Write("label.zpl", Pattern(static_cast<size_t>(c.size)));
+    EXPECT_EQ(RaisedBy(file, "Label1"), "Only " + std::to_string(c.accepted) + " of " + std::to_string(c.size) +
+                                            " bytes were sent to the printer.");
+    ASSERT_EQ(spooler.Documents.size(), 1u);
+    EXPECT_EQ(spooler.Documents[0].Accepted, c.accepted);
+    // What was accepted never prints: the document is deleted, not ended.
+    EXPECT_TRUE(spooler.Documents[0].Aborted);
+    EXPECT_FALSE(spooler.Documents[0].Ended);
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_TRUE(NobodyHolds(file));
+  }
+}
+
+TEST_F(RawPrint, AReadFailureInTheMiddleAbortsTheDocument) {
+  // Another program cuts the file short while the first piece is being sent: the size taken at
+  // the start is never reached. (A range it locks would fail the read on Windows; Wine lets a
+  // read pass a lock.)
+  const std::string file = folder.Write("spool.prn", Pattern(3 * kPiece));
+  HANDLE other = CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  spooler.OnWrite = [&](const TFakeSpooler::TDocument& doc) {
+    if (doc.Accepted != kPiece) return;
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(kPiece + 7);
+    SetFilePointerEx(other, at, nullptr, FILE_BEGIN);
+    EXPECT_TRUE(SetEndOfFile(other));
+  };
+  EXPECT_EQ(RaisedBy(file, "Label1"), "Stream read error");
+  CloseHandle(other);
   ASSERT_EQ(spooler.Documents.size(), 1u);
-  EXPECT_EQ(spooler.Documents[0].Bytes, bytes.substr(0, 512));
-  EXPECT_TRUE(spooler.Documents[0].Ended);
+  EXPECT_EQ(spooler.Documents[0].Accepted, kPiece);
+  EXPECT_TRUE(spooler.Documents[0].Aborted);
+  EXPECT_FALSE(spooler.Documents[0].Ended);
   EXPECT_FALSE(printer.Printing());
+  EXPECT_TRUE(NobodyHolds(file));
 }
 
-TEST_F(RawPrint, ARefusedDocumentReportsNothingSent) {
-  spooler.RefuseDocument = true;
-  const std::string file = folder.Write("label.zpl", std::string(1024, 'A'));
-  EXPECT_EQ(RaisedBy(file, "Label1"), "Only 0 of 1024 bytes were sent to the printer.");
-  EXPECT_TRUE(spooler.Documents.empty());
-  // The next print to the same printer works again.
-  spooler.RefuseDocument = false;
+TEST_F(RawPrint, BytesAddedWhileItPrintsAreNotSent) {
+  const std::string bytes = Pattern(2 * kPiece);
+  const std::string file = folder.Write("log.prn", bytes);
+  HANDLE writer = CreateFileW(Wide(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  spooler.OnWrite = [&](const TFakeSpooler::TDocument&) {
+    DWORD ignored = 0;
+    WriteFile(writer, "more", 4, &ignored, nullptr);
+  };
   PrintRawFile(printer, file, "Label1");
+  CloseHandle(writer);
+  EXPECT_TRUE(spooler.Documents.at(0).Bytes == bytes);
+  EXPECT_TRUE(spooler.Documents[0].Ended);
+}
+
+TEST_F(RawPrint, ARefusedDocumentSaysWhyAndLeavesNoDocument) {
+  const std::string file = folder.Write("label.zpl", std::string(1024, 'A'));
+  spooler.RefuseDocument = true;
+  EXPECT_EQ(RaisedBy(file, "Label1"), "The printer refused the document: Access is denied.");
+  EXPECT_TRUE(spooler.Documents.empty());
+  spooler.RefuseDocument = false;
+  spooler.FailStartPage = true;
+  EXPECT_EQ(RaisedBy(file, "Label1"), "The printer refused the document: The printer is out of paper.");
   ASSERT_EQ(spooler.Documents.size(), 1u);
-  EXPECT_EQ(spooler.Documents[0].Accepted, 1024u);
+  EXPECT_TRUE(spooler.Documents[0].Aborted);
+  EXPECT_FALSE(spooler.Called("Write"));
+  EXPECT_FALSE(spooler.Called("EndDoc"));
+  // The next print to the same printer works again.
+  spooler.FailStartPage = false;
+  PrintRawFile(printer, file, "Label1");
+  ASSERT_EQ(spooler.Documents.size(), 2u);
+  EXPECT_EQ(spooler.Documents[1].Accepted, 1024u);
+  EXPECT_TRUE(spooler.Documents[1].Ended);
+}
+
+TEST_F(RawPrint, AnXpsDriverGetsTheBytesPassedThroughWithoutPages) {
+  const std::string bytes = Pattern(kPiece + 5);
+  const std::string file = folder.Write("label.zpl", bytes);
+  const struct {
+    std::optional<std::uint32_t> driver;
+    std::string dataType;
+    bool pages;
+  } cases[] = {{0x2, "XPS_PASS", false}, {0x0, "RAW", true}, {std::nullopt, "RAW", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataType);
+    spooler.Documents.clear();
+    spooler.Calls.clear();
+    spooler.DriverAttributesReported = c.driver;
+    PrintRawFile(printer, file, "Label1");
+    ASSERT_EQ(spooler.Documents.size(), 1u);
+    EXPECT_EQ(spooler.Documents[0].DataType, c.dataType);
+    EXPECT_TRUE(spooler.Documents[0].Bytes == bytes);
+    EXPECT_TRUE(spooler.Documents[0].Ended);
+    EXPECT_EQ(spooler.Called("StartPage"), c.pages);
+    EXPECT_EQ(spooler.Called("EndPage"), c.pages);
+  }
+}
+
+TEST_F(RawPrint, NoFileOrPrinterIsLeftOpenOnAnyPath) {
+  const std::string bytes = Pattern(2 * kPiece);
+  const struct {
+    const char* path;
+    std::function<void(TFakeSpooler&)> fault;
+    bool raises;
+  } cases[] = {
+      {"printed", [](TFakeSpooler&) {}, false},
+      {"printer cannot be opened", [](TFakeSpooler& s) { s.FailOpen = {"Label1"}; }, true},
+      {"document refused", [](TFakeSpooler& s) { s.RefuseDocument = true; }, true},
+      {"page refused", [](TFakeSpooler& s) { s.FailStartPage = true; }, true},
+      {"spooler stops accepting", [](TFakeSpooler& s) { s.AcceptTotal = kPiece + 1; }, true},
+      {"spooler fault while writing", [](TFakeSpooler& s) { s.Raise = {"Write"}; }, true},
+      {"spooler fault while aborting",
+       [](TFakeSpooler& s) {
+         s.AcceptTotal = 1;
+         s.Raise = {"Abort"};
+       },
+       true},
+      {"document not ended", [](TFakeSpooler& s) { s.FailEndDocument = true; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string file = folder.Write("spool.prn", bytes);
+    TFakeSpooler own;
+    own.Reported = {LocalPrinter("Label1")};
+    c.fault(own);
+    {
+      TWinPrinter printerObject(own);
+      bool raised = false;
+      try {
+        PrintRawFile(printerObject, file, "Label1");
+      } catch (const std::exception&) {
+        raised = true;
+      }
+      EXPECT_EQ(raised, c.raises);
+      EXPECT_FALSE(printerObject.Printing());
+      EXPECT_TRUE(NobodyHolds(file));
+      EXPECT_LE(own.OpenHandles(), 1);  // at most the selected printer, kept for the next document
+    }
+    EXPECT_EQ(own.OpenHandles(), 0);
+  }
 }
 
 TEST_F(RawPrint, PrinterErrorsPassThroughWithTheirMessage) {
@@ -139,18 +304,6 @@ TEST_F(RawPrint, AFileBeingWrittenWithReadSharingIsPrintedAsItStands) {
   EXPECT_EQ(spooler.Documents.at(0).Bytes, "first part");
 }
 
-TEST_F(RawPrint, TheFileIsClosedBeforeThePrinterIsTouched) {
-  const std::string file = folder.Write("label.zpl", "^XA^XZ");
-  bool exclusive = false;
-  spooler.OnStartDocument = [&] {
-    HANDLE h = CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    exclusive = h != INVALID_HANDLE_VALUE;
-    if (exclusive) CloseHandle(h);
-  };
-  PrintRawFile(printer, file, "Label1");
-  EXPECT_TRUE(exclusive);
-}
-
 TEST_F(RawPrint, UnicodeAndLongPathsAreOpened) {
   std::string name = "\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA9tiquette.zpl";  // 日本-étiquette.zpl
   EXPECT_TRUE(FileExists(folder.Write(name, "^XA^FDUnicode^XZ")));
@@ -184,20 +337,12 @@ TEST_F(RawPrint, FilesOfTwoGibibytesAndMoreAreNeitherCutNorMiscounted) {
   EXPECT_EQ(RaisedBy(file, "Label1"), "Only 2147483648 of 2147483649 bytes were sent to the printer.");
   ASSERT_EQ(spooler.Documents.size(), 1u);
   EXPECT_EQ(spooler.Documents[0].Accepted, size - 1);
-  EXPECT_EQ(spooler.Offered, (std::vector<std::uint64_t>{size, 1}));  // all of it at once, then the rest
+  EXPECT_TRUE(spooler.Documents[0].Aborted);
+  // Whole pieces, then the last byte, refused.
+  ASSERT_EQ(spooler.Offered.size(), (size - 1) / kPiece + 1);
+  EXPECT_EQ(std::count(spooler.Offered.begin(), spooler.Offered.end(), kPiece), static_cast<long>((size - 1) / kPiece));
+  EXPECT_EQ(spooler.Offered.back(), 1u);
   EXPECT_EQ(spooler.Probes, (std::map<std::uint64_t, int>{{0, 'A'}, {last32, 'B'}, {size - 1, -1}}));
-}
-
-TEST_F(RawPrint, AFileTooLargeForMemoryIsRefusedBeforeAnyDocument) {
-  const std::uint64_t size = 64ull << 30;
-  {
-    // Only meaningful where memory cannot hold it (every machine this runs on).
-    std::unique_ptr<char[]> probe(new (std::nothrow) char[size]);
-    if (probe) GTEST_SKIP() << "this machine can hold 64 GiB";
-  }
-  const std::string file = SparseFile(folder, "huge.prn", size, {});
-  EXPECT_EQ(RaisedBy(file, "Label1"), "The file is too large to print: its 68719476736 bytes do not fit in memory.");
-  EXPECT_FALSE(spooler.Called("StartDoc"));
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ TEST(Win32Spooler, AMissingSpoolerFunctionReportsItselfNotAStaleError) {
   } cases[] = {
       {"EndDocument", [&] { return spooler.EndDocument(nullptr); }},
       {"EndPage", [&] { return spooler.EndPage(nullptr); }},
-      {"StartRawDocument", [&] { return spooler.StartRawDocument(nullptr); }},
+      {"StartDocument", [&] { return spooler.StartDocument(nullptr, kRawDataType); }},
+      {"AbortDocument", [&] { return spooler.AbortDocument(nullptr); }},
+      {"DriverAttributes", [&] { return spooler.DriverAttributes(nullptr).has_value(); }},
       {"StartPage", [&] { return spooler.StartPage(nullptr); }},
       {"ReadDeviceSettings", [&] { return spooler.ReadDeviceSettings(nullptr, "Label1"); }},
       {"Write",

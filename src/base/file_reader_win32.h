@@ -1,0 +1,38 @@
+// A file read from its start in pieces, each into a buffer of the caller's: a file of any size is
+// read in constant memory, and the reader closes it on every path. The one reader of files: the
+// settings file is read whole through it, the file to print piece by piece.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/handles_win32.h"
+
+namespace vantrelo {
+
+class TFileReader {
+ public:
+  // What others may do with the file while it is read: go on reading and writing it, and with
+  // Delete also delete or replace it (a writer swapping in a new settings file).
+  enum class TSharing { ReadWrite, ReadWriteDelete };
+
+  // Opens an existing file (long paths included) for reading from its start, closing any file
+  // held before. False, with GetLastError() kept, when it cannot be opened.
+  bool Open(const std::string& path, TSharing sharing);
+  bool IsOpen() const { return file_.Valid(); }
+  // True for a file on a disk; false for a pipe, a console or another device, which have no size
+  // to read to and could block a read for ever.
+  bool IsDiskFile() const;
+  // The file's size as it is now; false (GetLastError() kept) when it cannot be taken.
+  bool Size(std::uint64_t& size) const;
+  // Reads the next bytes, at most `capacity`, into `buffer`; `got` is 0 at the end of the file.
+  // False, with GetLastError() kept, on a read error.
+  bool ReadNext(void* buffer, std::size_t capacity, std::size_t& got);
+  void Close() { file_.Reset(); }
+
+ private:
+  TFileHandle file_;
+};
+
+}  // namespace vantrelo
