@@ -66,9 +66,10 @@ def settle():
         raise RuntimeError("the print queue did not empty within 120 s")
 
 
-def collect_jobs(count, size, timeout=120):
-    """Waits for `count` received jobs, checks that each holds `size` bytes, and removes them."""
-    d = slot_dir()
+def collect_jobs(count, size, timeout=120, d=None):
+    """Waits for `count` received jobs (of the bench printer, or in the virtual printer folder
+    `d`), checks that each holds `size` bytes, and removes them."""
+    d = d or slot_dir()
     end = time.monotonic() + timeout
     while True:
         jobs = sorted(f for f in os.listdir(d) if f.endswith(".bin"))
@@ -423,6 +424,31 @@ def main():
                               "floor", TIME_TARGET, "≤ 1.05"))
         context.append(timing("context: 100 MB .prn, `-f` / `lp -o raw` (native)", rounds, "f", "lp"))
 
+        # A network printer: the label and the 100 MB file straight to a virtual printer's address,
+        # next to the same through the spooler.
+        log("network: label and 100 MB by socket:// and through the spooler")
+        net_dir = harness._slot_dir(harness.network_port())
+        address = "socket://127.0.0.1:%s" % os.path.basename(net_dir)
+
+        def after_net(size):
+            def after():
+                settle()
+                collect_jobs(1, size)
+                collect_jobs(1, size, d=net_dir)
+            return after
+
+        net_cmds = lambda name: [("net", wine(exe, "-f", name, "-p", address)),
+                                 ("spool", wine(exe, "-f", name, "-p", PRINTER))]
+        rounds = timed_rounds(net_cmds("label.zpl"), plans["label"], 2, env, work, after_round=after_net(len(label)))
+        counts["net_label"] = len(rounds)
+        context.append(timing("context: 2 KB label to a network printer (`-p socket://`) / through the spooler",
+                              rounds, "net", "spool"))
+        rounds = timed_rounds(net_cmds("big.prn"), plans["big"], 1, env, work, after_round=after_net(BIG_SIZE),
+                              flush=True)
+        counts["net_big"] = len(rounds)
+        context.append(timing("context: 100 MB .prn to a network printer (`-p socket://`) / through the spooler",
+                              rounds, "net", "spool"))
+
         # The 1 GB file, for its peak memory above all (a few rounds: each writes 3 GB to disk).
         log("1 GB: -f, floor_rawprint")
         huge_cmds = [timed("huge", wine(exe, "-f", "huge.prn", "-p", PRINTER)),
@@ -508,8 +534,9 @@ def main():
             "load_start": load_start,
             "load_end": load_average(),
             "priority": "nice -10" if restore is not None else "normal priority",
-            "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, 1 GB %(huge)d "
-                      "(no warm-up), window %(window)d" % counts,
+            "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, network label "
+                      "%(net_label)d, network 100 MB %(net_big)d, 1 GB %(huge)d (no warm-up), window %(window)d"
+                      % counts,
             "memory_runs": "%d runs each for 100 MB and %d for 1 GB (the timed rounds), 3 for the label"
                            % (len(mem["f"]), len(mem["huge"])),
             "label_size": len(label),

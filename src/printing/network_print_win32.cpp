@@ -165,7 +165,7 @@ void ResetOnClose(SOCKET s) {
 
 void SendAll(SOCKET s, const TPrinterAddress& address, std::uint64_t size, const TPieceReader& read,
              const TNetworkTimeouts& timeouts) {
-  std::unique_ptr<char[]> piece(new char[kPrintPieceSize]);
+  std::unique_ptr<char[]> piece(new char[static_cast<std::size_t>(std::min<std::uint64_t>(size, kPrintPieceSize))]);
   std::uint64_t sent = 0;
   while (sent < size) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - sent, kPrintPieceSize));
