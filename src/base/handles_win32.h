@@ -7,19 +7,16 @@
 
 namespace vantrelo {
 
-struct TKernelHandleCloser {  // files and other kernel objects; invalid is INVALID_HANDLE_VALUE
+// Kernel objects, closed alike; files and pipes fail as INVALID_HANDLE_VALUE, mutexes, events,
+// processes and threads as null.
+template <bool NullIsInvalid>
+struct TKernelCloser {
   using Type = HANDLE;
-  static Type Invalid() { return INVALID_HANDLE_VALUE; }
+  static Type Invalid() { return NullIsInvalid ? nullptr : INVALID_HANDLE_VALUE; }
   bool Close(Type h) const { return CloseHandle(h) != FALSE; }
 };
-using TFileHandle = TUniqueHandle<TKernelHandleCloser>;
-
-struct TKernelObjectCloser {  // mutexes, events, processes, threads: kernel objects whose failure value is null
-  using Type = HANDLE;
-  static Type Invalid() { return nullptr; }
-  bool Close(Type h) const { return CloseHandle(h) != FALSE; }
-};
-using TObjectHandle = TUniqueHandle<TKernelObjectCloser>;
+using TFileHandle = TUniqueHandle<TKernelCloser<false>>;
+using TObjectHandle = TUniqueHandle<TKernelCloser<true>>;
 
 struct TFindCloser {  // FindFirstFileW
   using Type = HANDLE;
