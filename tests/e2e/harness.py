@@ -602,11 +602,11 @@ def reg_delete(key, value=None):
 
 def write_protect(test, *paths):
     """Makes files and folders unwritable even for root (the ext4 immutable flag) until `test`
-    ends. Skips the test when this file system offers no such flag or it has no effect on a
-    folder: the test then has nothing to check here."""
+    ends. Fails the test when that cannot be done: every test that asks for it checks what a
+    write-protected folder or file must do, which it could not check otherwise."""
     for path in paths:
-        if subprocess.run(["chattr", "+i", path], capture_output=True, timeout=30).returncode != 0:
-            test.skipTest("chattr +i is not available here")
+        r = subprocess.run(["chattr", "+i", path], capture_output=True, timeout=30)
+        test.assertEqual(r.returncode, 0, "chattr +i %s: %s" % (path, r.stderr.decode(errors="replace")))
         test.addCleanup(subprocess.run, ["chattr", "-i", path], capture_output=True, timeout=30)
     for folder in (p for p in paths if os.path.isdir(p)):
         probe = os.path.join(folder, "vantrelo-write-probe")
@@ -615,7 +615,7 @@ def write_protect(test, *paths):
         except OSError:
             continue
         os.remove(probe)
-        test.skipTest("a write-protected folder is still writable here")
+        test.fail("the write-protected folder %s is still writable" % folder)
 
 
 # ---- a private copy of the program ----
