@@ -12,21 +12,27 @@ namespace {
 
 constexpr ULONGLONG kTransientBudgetMs = 2000;
 
-bool IsMissing(DWORD error) {
+}  // namespace
+
+bool IsMissingFileError(unsigned long error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
 
-}  // namespace
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return {};
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return {};
+  full.resize(size);
+  return full;
+}
 
 std::wstring ApiPath(const std::string& path) {
   const std::wstring wide = Wide(path);
   if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return wide;
-  std::wstring full(size, L'\0');
-  size = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-  if (size == 0 || size >= full.size()) return wide;
-  full.resize(size);
+  const std::wstring full = FullPath(wide);
   if (full.size() < MAX_PATH) return wide;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
@@ -67,7 +73,7 @@ TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   const std::wstring w = ApiPath(path);
   DWORD attrs = GetFileAttributesW(w.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) return IsMissing(GetLastError()) ? TReadResult::NoFile : TReadResult::Failed;
+  if (attrs == INVALID_FILE_ATTRIBUTES) return IsMissingFileError(GetLastError()) ? TReadResult::NoFile : TReadResult::Failed;
   if (attrs & FILE_ATTRIBUTE_DIRECTORY) return TReadResult::NoFile;
 
   bool missing = false;
@@ -76,7 +82,7 @@ TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
     // Shared for deleting too, so a writer can swap in a new file while we read the old one.
     TFileReader file;
     if (!file.Open(path, TFileReader::TSharing::ReadWriteDelete)) {
-      missing = IsMissing(GetLastError());
+      missing = IsMissingFileError(GetLastError());
       return false;
     }
     std::uint64_t size = 0;

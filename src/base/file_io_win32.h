@@ -6,9 +6,16 @@
 
 namespace vantrelo {
 
+// The absolute form of a path (taken from the current folder when relative, "/" turned into
+// "\", "." and ".." resolved); empty when it cannot be formed.
+std::wstring FullPath(const std::wstring& path);
+
 // The path as the file functions take it: one whose full form is too long for the classic limit
 // gets the \\?\ prefix (\\?\UNC\ for a network path), so long paths work like short ones.
 std::wstring ApiPath(const std::string& path);
+
+// Whether an error of a file function means that nothing has the name asked for.
+bool IsMissingFileError(unsigned long error);
 
 // Errors that a virus scanner, an indexer or a sync client causes while it holds a file for a
 // moment (sharing and lock violations, and the access-denied and replace errors that follow from

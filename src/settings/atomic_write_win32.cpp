@@ -39,10 +39,6 @@ class TTempFile {
   bool kept_ = false;
 };
 
-bool IsMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
-}
-
 const wchar_t kHex[] = L"0123456789abcdef";
 
 // `path` + "." + 16 hex digits unique to this call + `suffix`, as an API path.
@@ -138,11 +134,8 @@ std::string ResolveWriteTarget(const std::string& path) {
   const std::wstring full = ApiPath(path);
   std::wstring resolved = OpenAndResolve(full);
   if (resolved.empty()) {
-    DWORD size = GetFullPathNameW(full.c_str(), 0, nullptr, nullptr);
-    std::wstring absolute(size, L'\0');
-    size = size ? GetFullPathNameW(full.c_str(), size, absolute.data(), nullptr) : 0;
-    if (size == 0 || size >= absolute.size()) return path;
-    absolute.resize(size);
+    const std::wstring absolute = FullPath(full);
+    if (absolute.empty()) return path;
     const size_t cut = absolute.find_last_of(L"\\/");
     if (cut == std::wstring::npos) return Narrow(absolute);
     const std::wstring folder = OpenAndResolve(absolute.substr(0, cut + 1));
@@ -156,7 +149,7 @@ bool ReplaceFileContents(const std::string& target, std::string_view bytes, bool
   const std::wstring targetPath = ApiPath(target);
   DWORD attrs = GetFileAttributesW(targetPath.c_str());
   bool exists = attrs != INVALID_FILE_ATTRIBUTES;
-  if (!exists && !IsMissing(GetLastError())) return false;
+  if (!exists && !IsMissingFileError(GetLastError())) return false;
   // A read-only file stays as it is, even where a rename could replace it.
   if (exists && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
 
@@ -206,7 +199,7 @@ bool HasLeftBackup(const std::string& path) { return !Siblings(path, L".bak").em
 
 bool RestoreLeftBackup(const std::string& path) {
   const std::wstring target = ApiPath(path);
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES || !IsMissing(GetLastError())) return false;
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES || !IsMissingFileError(GetLastError())) return false;
   std::vector<TSibling> backups = Siblings(path, L".bak");
   const TSibling* newest = nullptr;
   for (const TSibling& b : backups)

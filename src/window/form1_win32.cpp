@@ -7,6 +7,7 @@
 
 #include "associations/associations.h"
 #include "base/exception_message.h"
+#include "base/file_io_win32.h"
 #include "base/text_win32.h"
 #include "cli/process_command_line.h"
 #include "printing/printer.h"
@@ -39,20 +40,10 @@ std::string_view DesignedLayoutResource() {
   return {static_cast<const char*>(bytes), SizeofResource(module, res)};
 }
 
-// The absolute form of a path: taken from the current folder when relative, "/" turned into "\",
-// "." and ".." resolved.
+// The absolute form of a path, or the path itself when it has none.
 std::string ExpandFileName(const std::string& path) {
-  std::wstring in = Wide(path);
-  std::wstring out(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFullPathNameW(in.c_str(), static_cast<DWORD>(out.size()), out.data(), nullptr);
-    if (n == 0) return path;
-    if (n < out.size()) {
-      out.resize(n);
-      return Narrow(out);
-    }
-    out.resize(n);
-  }
+  const std::wstring full = FullPath(Wide(path));
+  return full.empty() ? path : Narrow(full);
 }
 
 // Stores a printer choice, or says why it could not be stored.
