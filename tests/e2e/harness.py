@@ -16,8 +16,10 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -406,6 +408,53 @@ def network_port():
         if slot["port"] not in used:
             return slot["port"]
     raise AssertionError("all virtual printer ports are in use")
+
+
+class SlowPrinter:
+    """A network label printer on 127.0.0.1 that takes one connection and reads `rate` bytes a
+    second (0: nothing at all), in a thread of its own; `received` is what it took so far. For the
+    prints that must still be running when a test acts on them."""
+
+    def __init__(self, test, rate=0):
+        self.rate, self.received, self.connected = rate, bytearray(), threading.Event()
+        self.listener = socket.socket()
+        # A small receive buffer: what the printer has not read stays with the sender.
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.address = "socket://127.0.0.1:%d" % self.port
+        self.stopped = threading.Event()
+        self.conn = None
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+        test.addCleanup(self.close)
+
+    def _serve(self):
+        try:
+            self.conn, _ = self.listener.accept()
+        except OSError:
+            return
+        self.connected.set()
+        while not self.stopped.is_set():
+            if self.rate == 0:
+                self.stopped.wait(0.1)
+                continue
+            try:
+                chunk = self.conn.recv(max(1, self.rate // 10))
+            except OSError:
+                return
+            if not chunk:
+                return
+            self.received += chunk
+            self.stopped.wait(0.1)
+
+    def close(self):
+        self.stopped.set()
+        for s in (self.conn, self.listener):
+            if s is not None:
+                s.close()
+        self.thread.join(5)
 
 
 def jobs_for(name):
