@@ -99,6 +99,7 @@ class TForm1 : public TForm {
   const std::string settingsFile_;  // vantrelo.ini beside the executable
   std::optional<int> commandExitCode_;
   std::string shutdownReason_;
+  // The console or the end of the session stopped the program: no box may wait for a click.
   bool stoppedFromOutside_ = false;
   unsigned long long printStarted_ = 0;  // GetTickCount64 at the start of the running print
   std::unique_ptr<TStopWatch> stopWatch_;

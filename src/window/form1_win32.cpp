@@ -368,6 +368,7 @@ LRESULT TForm1::EndSession(bool ending) {
   // The session ends all the same: the print stops at its next piece, and is given a bounded
   // time for that, since the process may be ended at any moment once this returns.
   if (ending && print_.Running() && printCancel_) {
+    stoppedFromOutside_ = true;
     printCancel_->Request();
     print_.WaitFor(kEndSessionWaitForPrint);
   }

@@ -648,6 +648,16 @@ class LongPrint(WindowTest):
         self.assertTrue(harness.wait_for_job("Zebra", timeout=60) == self.data, "the job differs from the file")
 
 
+class InProcess(harness.TestCase):
+    def test_windowed_tests_of_the_windows_side(self):
+        # Real windows over a fake spooler (the end of the session during a print): they need the
+        # display, which the Windows-side test run has not.
+        r = harness.run(harness.tool("win_tests.exe"), ["--gtest_brief=1", "--gtest_filter=Windowed*"],
+                        display=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout.decode(errors="replace"))
+        self.assertIn(b"[  PASSED  ]", r.stdout)
+
+
 class LongNames(WindowTest):
     def test_the_open_list_is_as_wide_as_the_longest_printer_name(self):
         cases = [(["Zebra", "Alpha"], "box"),
