@@ -583,7 +583,13 @@ def delete_keys(keys):
         for key in keys:
             f.write("\r\n[-HKEY_CURRENT_USER%s]\r\n" % key[len("HKCU"):])
     try:
-        r = reg("import", win_path(path))
+        # Wine's reg.exe now and then fails an import without a word (a key still open in a
+        # process that is ending): the same import is tried again.
+        for attempt in range(3):
+            r = reg("import", win_path(path))
+            if r.returncode == 0:
+                break
+            time.sleep(0.5)
         assert r.returncode == 0, r
     finally:
         os.remove(path)
