@@ -10,6 +10,7 @@ without one, the first queue). So printers are changed only while no vantrelo.ex
 every change is followed by a probe process that brings Wine's list up to date and checks it.
 """
 import atexit
+import contextlib
 import json
 import os
 import re
@@ -412,8 +413,9 @@ def network_port():
 
 class SlowPrinter:
     """A network label printer on 127.0.0.1 that takes one connection and reads `rate` bytes a
-    second (0: nothing at all), in a thread of its own; `received` is what it took so far. For the
-    prints that must still be running when a test acts on them."""
+    second (0: nothing at all), in a thread of its own; `received` is what it took so far, and once
+    the sender has ended the job it closes the connection. For the prints that must still be
+    running when a test acts on them."""
 
     def __init__(self, test, rate=0):
         self.rate, self.received, self.connected = rate, bytearray(), threading.Event()
@@ -445,6 +447,7 @@ class SlowPrinter:
             except OSError:
                 return
             if not chunk:
+                self.conn.close()  # the job has ended: a printer closes its side too
                 return
             self.received += chunk
             self.stopped.wait(0.1)
@@ -455,6 +458,95 @@ class SlowPrinter:
             if s is not None:
                 s.close()
         self.thread.join(5)
+
+
+class Receiver:
+    """A network label printer on 127.0.0.1 that takes any number of jobs, one per connection, each
+    read to its end, in a thread of its own. Its port is fixed when it is made; it listens only
+    from start() on (a printer switched on later refuses connections until then). `jobs` holds
+    each job's bytes in the order they ended."""
+
+    def __init__(self, test):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            self.port = s.getsockname()[1]
+        self.address = "socket://127.0.0.1:%d" % self.port
+        self.jobs, self.listener, self.thread = [], None, None
+        self.stopped = threading.Event()
+        test.addCleanup(self.close)
+
+    def start(self):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", self.port))
+        self.listener.listen(64)
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.stopped.is_set():
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with conn:
+                data = bytearray()
+                conn.settimeout(30)
+                try:
+                    while True:
+                        chunk = conn.recv(65536)
+                        if not chunk:
+                            break
+                        data += chunk
+                except OSError:
+                    pass
+            if data:
+                self.jobs.append(bytes(data))
+
+    def close(self):
+        self.stopped.set()
+        if self.listener is not None:
+            self.listener.close()
+        if self.thread is not None:
+            self.thread.join(5)
+
+
+class Watcher:
+    """vantrelo.exe --watch=<folder> running in the background, its standard output in a file. With
+    `stop_file`, it is started as the console twin starts it (wintool twin): its stop event is set
+    once that file exists, as on Ctrl+C."""
+
+    def __init__(self, box, folder, *args, stop_file=None, display=False):
+        self.box, self.folder = box, folder
+        command = ["--watch=" + win_path(folder), *args]
+        if stop_file is None:
+            self.proc = box.start(*command, display=display)
+        else:
+            line = " ".join('"%s"' % a for a in ["vantrelo.exe"] + command)
+            self.proc = box.start_tool("wintool.exe", ["twin", box.win_exe, line, "--stop-file", win_path(stop_file)],
+                                       display=display)
+
+    def lines(self):
+        return self.proc.stdout().decode("utf-8", errors="replace").splitlines()
+
+    def wait_for(self, text, count=1, timeout=30):
+        """Waits until `count` lines hold `text`; returns the lines."""
+        end = time.monotonic() + timeout
+        while True:
+            lines = self.lines()
+            if sum(text in line for line in lines) >= count:
+                return lines
+            if time.monotonic() > end or self.proc.proc.poll() is not None:
+                raise AssertionError("the watcher did not say %r %d time(s) within %s s; it said %s (exit %s)"
+                                     % (text, count, timeout, lines[-20:], self.proc.proc.poll()))
+            time.sleep(0.05)
+
+    def printed(self):
+        """The names the watcher said it printed, in its order."""
+        return [line.split(" ")[1] for line in self.lines() if line.startswith("Printed ")]
+
+    def wait(self, timeout=30):
+        return self.proc.wait(timeout)
 
 
 def jobs_for(name):
@@ -673,6 +765,27 @@ def write_protect(test, *paths):
         test.fail("the write-protected folder %s is still writable" % folder)
 
 
+# ---- files held by another program ----
+
+@contextlib.contextmanager
+def held(path, share):
+    """Keeps `path` open in another process with the given sharing (none, read, write, rw)."""
+    p = subprocess.Popen(["wine", tool("wintool.exe"), "hold", win_path(path), "--share", share, "--seconds", "120"],
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=wine_env())
+    try:
+        line = p.stdout.readline()
+        if json.loads(line or b"{}").get("held") is not True:
+            raise AssertionError("wintool could not hold %s: %r" % (path, line))
+        yield
+    finally:
+        p.stdin.close()
+        try:
+            p.wait(30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
 # ---- a private copy of the program ----
 
 class Sandbox:
@@ -705,6 +818,12 @@ class Sandbox:
     def start(self, *args, display=True):
         """Starts vantrelo.exe with `args` in the background (a window test)."""
         b = Background(self.exe, args, display=display, cwd=self.dir)
+        self._background.append(b)
+        return b
+
+    def start_tool(self, name, args, display=False):
+        """Starts a test tool of the build with `args` in the background, in the sandbox folder."""
+        b = Background(tool(name), args, display=display, cwd=self.dir)
         self._background.append(b)
         return b
 
