@@ -91,9 +91,25 @@ int LookUp(const TPrinterAddress& address, unsigned long ms, const TCancelToken*
   return lookup->status;
 }
 
-// Waits until `s` can be written (or, with `read`, read) or has failed; false on a timeout.
-// Raises EPrintCancelled as soon as the cancel is seen.
-bool Wait(SOCKET s, bool read, unsigned long ms, const TCancelToken* cancel) {
+// The event that Windows Sockets sets for a socket's network events (WSAEventSelect).
+struct TWsaEventCloser {
+  using Type = WSAEVENT;
+  static Type Invalid() { return WSA_INVALID_EVENT; }
+  bool Close(Type e) const { return WSACloseEvent(e) != FALSE; }
+};
+using TWsaEvent = TUniqueHandle<TWsaEventCloser>;
+
+// What a connection's waits listen to, tied to the socket before it connects, so that nothing
+// that happens after that is missed: connected (or refused), writable again, readable, closed.
+constexpr long kSocketEvents = FD_CONNECT | FD_WRITE | FD_READ | FD_CLOSE;
+
+// Waits until something happens on `s` (the events tied to it with `event`); false on a timeout.
+// `happened` receives what did. A wake may find nothing the caller waits for (data from the
+// printer while sending): the caller tries again and waits again. Raises EPrintCancelled as soon
+// as the cancel is seen. (An event, not select(): under Wine 8, select() in a process that also
+// watches a folder for changes now and then crashes the wine server, every program with it.)
+bool Wait(SOCKET s, WSAEVENT event, unsigned long ms, const TCancelToken* cancel,
+          WSANETWORKEVENTS* happened = nullptr) {
   const ULONGLONG end = GetTickCount64() + ms;
   for (;;) {
     if (cancel && cancel->Requested()) throw EPrintCancelled();
@@ -101,21 +117,12 @@ bool Wait(SOCKET s, bool read, unsigned long ms, const TCancelToken* cancel) {
     if (now >= end) return false;
     unsigned long slice = static_cast<unsigned long>(end - now);
     if (cancel) slice = std::min<unsigned long>(slice, static_cast<unsigned long>(kCancelSlice.count()));
-    fd_set ready, failed;
-    FD_ZERO(&ready);
-    FD_ZERO(&failed);
-    FD_SET(s, &ready);
-    FD_SET(s, &failed);
-    timeval limit{static_cast<long>(slice / 1000), static_cast<long>((slice % 1000) * 1000)};
-    if (select(0, read ? &ready : nullptr, read ? nullptr : &ready, &failed, &limit) != 0) return true;
+    if (WSAWaitForMultipleEvents(1, &event, FALSE, slice, FALSE) != WSA_WAIT_EVENT_0) continue;
+    WSANETWORKEVENTS events{};
+    WSAEnumNetworkEvents(s, event, &events);  // also resets the event
+    if (happened) *happened = events;
+    return true;
   }
-}
-
-int PendingError(SOCKET s) {
-  int error = 0;
-  int length = sizeof error;
-  if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) return WSAGetLastError();
-  return error;
 }
 
 std::string ConnectFailure(int error, const TNetworkTimeouts& timeouts) {
@@ -133,8 +140,10 @@ std::string ConnectFailure(int error, const TNetworkTimeouts& timeouts) {
   }
 }
 
-// Connects to the first of the host's addresses that answers, all within the connect time.
-TSocket Connect(const TPrinterAddress& address, const TNetworkTimeouts& timeouts, const TCancelToken* cancel) {
+// Connects to the first of the host's addresses that answers, all within the connect time; the
+// socket's events are tied to `event`.
+TSocket Connect(const TPrinterAddress& address, const TNetworkTimeouts& timeouts, const TCancelToken* cancel,
+                WSAEVENT event) {
   const ULONGLONG end = GetTickCount64() + timeouts.connectMs;
   TAddrInfo list;
   const int looked = LookUp(address, timeouts.connectMs, cancel, list);
@@ -157,16 +166,23 @@ TSocket Connect(const TPrinterAddress& address, const TNetworkTimeouts& timeouts
       lastError = WSAGetLastError();
       continue;
     }
-    u_long nonBlocking = 1;
-    ioctlsocket(s.Get(), FIONBIO, &nonBlocking);
+    // Non-blocking from here on.
+    WSAResetEvent(event);
+    if (WSAEventSelect(s.Get(), event, kSocketEvents) != 0) {
+      lastError = WSAGetLastError();
+      continue;
+    }
     if (connect(s.Get(), a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) return s;
     lastError = WSAGetLastError();
     if (lastError != WSAEWOULDBLOCK) continue;
-    if (!Wait(s.Get(), false, static_cast<unsigned long>(end - now), cancel)) {
-      lastError = WSAETIMEDOUT;
-      continue;
+    WSANETWORKEVENTS happened{};
+    lastError = WSAETIMEDOUT;
+    while (Wait(s.Get(), event, static_cast<unsigned long>(end - std::min(end, GetTickCount64())), cancel, &happened)) {
+      if (happened.lNetworkEvents & FD_CONNECT) {
+        lastError = happened.iErrorCode[FD_CONNECT_BIT];
+        break;
+      }
     }
-    lastError = PendingError(s.Get());
     if (lastError == 0) return s;
   }
   Fail(address, ConnectFailure(lastError, timeouts));
@@ -179,8 +195,9 @@ void ResetOnClose(SOCKET s) {
 }
 
 // Hands every byte of one piece to the connection; `sent` counts what went before it.
-void SendPiece(SOCKET s, const TPrinterAddress& address, const unsigned char* data, std::size_t count,
-               std::uint64_t& sent, std::uint64_t size, const TNetworkTimeouts& timeouts, const TCancelToken* cancel) {
+void SendPiece(SOCKET s, WSAEVENT event, const TPrinterAddress& address, const unsigned char* data,
+               std::size_t count, std::uint64_t& sent, std::uint64_t size, const TNetworkTimeouts& timeouts,
+               const TCancelToken* cancel) {
   for (std::size_t off = 0; off < count;) {
     const int chunk = static_cast<int>(std::min<std::size_t>(count - off, 0x7FFFFFFF));
     const int n = send(s, reinterpret_cast<const char*>(data) + off, chunk, 0);
@@ -191,7 +208,7 @@ void SendPiece(SOCKET s, const TPrinterAddress& address, const unsigned char* da
     }
     const int error = WSAGetLastError();
     if (error == WSAEWOULDBLOCK) {
-      if (!Wait(s, false, timeouts.stallMs, cancel))
+      if (!Wait(s, event, timeouts.stallMs, cancel))
         Fail(address, "took no more data for " + Seconds(timeouts.stallMs) + "; " + Counted(sent, size) +
                           " were sent.");
       continue;
@@ -206,13 +223,13 @@ void SendPiece(SOCKET s, const TPrinterAddress& address, const unsigned char* da
 // Every byte is handed over: says so, and gives the printer a bounded time to read them and
 // close. Anything it sends back (a status) is dropped. A reset instead of a close means it did not
 // take every byte.
-void Finish(SOCKET s, const TPrinterAddress& address, std::uint64_t size, const TNetworkTimeouts& timeouts,
-            const TCancelToken* cancel) {
+void Finish(SOCKET s, WSAEVENT event, const TPrinterAddress& address, std::uint64_t size,
+            const TNetworkTimeouts& timeouts, const TCancelToken* cancel) {
   shutdown(s, SD_SEND);
   const ULONGLONG end = GetTickCount64() + timeouts.closeMs;
   char sink[4096];
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-    if (!Wait(s, true, static_cast<unsigned long>(end - now), cancel)) return;
+    if (!Wait(s, event, static_cast<unsigned long>(end - now), cancel)) return;
     const int n = recv(s, sink, sizeof sink, 0);
     if (n == 0) return;
     if (n > 0) continue;
@@ -232,6 +249,7 @@ struct TNetworkSink::TConnection {
   std::uint64_t sent = 0;
   TNetworkTimeouts timeouts;
   const TCancelToken* cancel = nullptr;
+  TWsaEvent event;  // before the socket: it is closed after it
   TSocket socket;
 };
 
@@ -244,19 +262,21 @@ TNetworkSink::TNetworkSink(const TPrinterAddress& address, std::uint64_t size, c
   c.size = size;
   c.timeouts = timeouts;
   c.cancel = cancel;
-  c.socket = Connect(address, timeouts, cancel);
+  c.event.Reset(WSACreateEvent());
+  if (!c.event) throw std::runtime_error("The network cannot be used: " + SystemErrorText(WSAGetLastError()));
+  c.socket = Connect(address, timeouts, cancel, c.event.Get());
 }
 
 TNetworkSink::~TNetworkSink() = default;
 
 void TNetworkSink::Write(const unsigned char* data, std::size_t count) {
   TConnection& c = *connection_;
-  SendPiece(c.socket.Get(), c.address, data, count, c.sent, c.size, c.timeouts, c.cancel);
+  SendPiece(c.socket.Get(), c.event.Get(), c.address, data, count, c.sent, c.size, c.timeouts, c.cancel);
 }
 
 void TNetworkSink::End() {
   TConnection& c = *connection_;
-  Finish(c.socket.Get(), c.address, c.size, c.timeouts, c.cancel);
+  Finish(c.socket.Get(), c.event.Get(), c.address, c.size, c.timeouts, c.cancel);
   c.socket.Reset();
 }
 

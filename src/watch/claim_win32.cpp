@@ -17,6 +17,11 @@ namespace {
 // in a row mean something else is wrong.
 constexpr int kNameAttempts = 100;
 
+// The claim itself: a byte of the file locked by the claimer from before the move until the file
+// has been put aside. Far beyond any file's end, so that no read of the file meets it, and not at
+// the very end of the range, which some file servers do not lock.
+constexpr DWORD kClaimLockHigh = 0x40000000;  // 2^62
+
 bool IsExistsError(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
 bool MakeFolder(const std::string& folder, std::string& problem) {
@@ -91,6 +96,17 @@ TClaim ClaimFile(const TWatchFolders& folders, const std::string& name, TClaimed
     const DWORD error = GetLastError();
     if (IsMissingFileError(error)) return TClaim::Gone;
     if (IsTransientFileError(error)) return TClaim::Busy;
+    problem = SystemErrorText(error);
+    return TClaim::Problem;
+  }
+  // Two watchers may both hold the file; a move cannot tell them apart (the second one's move of
+  // a file the first has just moved is a rename to its own name, which succeeds). The lock can:
+  // only one holder gets it, and it keeps it until the file has left Printing\.
+  OVERLAPPED lockAt{};
+  lockAt.OffsetHigh = kClaimLockHigh;
+  if (!LockFileEx(hold.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &lockAt)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || IsTransientFileError(error)) return TClaim::Busy;  // another watcher claims it
     problem = SystemErrorText(error);
     return TClaim::Problem;
   }

@@ -5,7 +5,9 @@
 //
 // The claimer holds the file open from before the move until it has left Printing\: others may
 // read it but nobody may write it (a writer still busy with it makes the claim wait), and a
-// watcher that starts meanwhile recovers only files in Printing\ that nobody holds.
+// watcher that starts meanwhile recovers only files in Printing\ that nobody holds. While it
+// holds it, it also keeps a lock on one byte far beyond the file's end: of two watchers that
+// hold the file at once, only the one with the lock moves it.
 #pragma once
 
 #include <functional>

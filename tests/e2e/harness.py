@@ -299,6 +299,27 @@ def wait_until_delivered(timeout=30):
         time.sleep(0.05)
 
 
+def cancel_stuck_jobs(settle=2.0, timeout=30):
+    """Lets the jobs under way arrive, then cancels the ones that stay in CUPS: a Wine program
+    killed while it hands a job to CUPS leaves one that never completes (Windows' spooler deletes
+    the jobs of a program that ended). Returns how many were cancelled."""
+    end = time.monotonic() + timeout
+    dirs = [slot["dir"] for slot in state()["vprinter"]["slots"]]
+    last, since = None, time.monotonic()
+    while time.monotonic() < end:
+        pending = _cups("lpstat", "-o", check=False).strip()
+        if pending != last or any(n.endswith(".part") for d in dirs for n in os.listdir(d)):
+            last, since = pending, time.monotonic()
+        elif time.monotonic() - since >= settle:
+            break
+        time.sleep(0.1)
+    stuck = len(last.splitlines()) if last else 0
+    if stuck:
+        _cups("cancel", "-a", check=False)
+        wait_until_delivered(timeout)
+    return stuck
+
+
 def clear_jobs(timeout=30):
     """Lets every job still under way arrive, then forgets every job the virtual printers
     received: a test sees only its own, also on a printer it keeps from the test before."""
