@@ -14,9 +14,10 @@ from test_hot_folder import HotFolderTest, ini
 
 
 class Load(HotFolderTest):
-    def burst(self, count, sizes=(60, 60), extensions=(".zpl",)):
-        """Drops `count` files of their own into the folder as fast as they can be renamed in;
-        returns {name: bytes}."""
+    def burst(self, count, sizes=(60, 60), extensions=(".zpl",), land=True):
+        """Makes `count` files of their own and (with `land`) drops them into the folder as fast
+        as they can be renamed in; returns {name: bytes}. Without `land` they wait in
+        `self.staging` for land_next()."""
         rng = random.Random(count)
         staging = self.box.path("staging")
         os.mkdir(staging)
@@ -28,9 +29,16 @@ class Load(HotFolderTest):
             files[name] = data + b"\x00" * max(0, rng.randint(*sizes) - len(data))
             with open(os.path.join(staging, name), "wb") as f:
                 f.write(files[name])
-        for name in files:
-            os.rename(os.path.join(staging, name), os.path.join(self.folder, name))
+        self.staging, self.waiting = staging, sorted(files)
+        if land:
+            self.land_next(count)
         return files
+
+    def land_next(self, count):
+        """Drops the next `count` files made by burst() into the folder."""
+        for name in self.waiting[:count]:
+            os.rename(os.path.join(self.staging, name), os.path.join(self.folder, name))
+        del self.waiting[:count]
 
     def wait_until_done(self, count, timeout):
         """Waits until Printed\\ and Failed\\ hold `count` files between them and nothing is left."""
@@ -61,10 +69,12 @@ class Load(HotFolderTest):
                                            "Dock=127.0.0.1:%d" % port))
         rng = random.Random(2212)
         watcher = harness.Watcher(self.box, self.folder)
-        files = self.burst(240, sizes=(40, 60000), extensions=(".zpl", ".prn"))
+        files = self.burst(300, sizes=(40, 120000), extensions=(".zpl", ".prn"), land=False)
         kills = 0
-        while kills < 40 and (self.listing() or self.listing("Printing")):
-            time.sleep(rng.uniform(0.05, 1.0))
+        # The burst lands in waves while the watcher is killed and started again and again.
+        while kills < 60 and (self.waiting or self.listing() or self.listing("Printing")):
+            self.land_next(rng.randint(5, 30))
+            time.sleep(rng.uniform(0.05, 0.6))
             watcher.proc.kill()  # SIGKILL: no chance to tidy up
             kills += 1
             watcher = harness.Watcher(self.box, self.folder)
