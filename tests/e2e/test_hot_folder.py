@@ -256,6 +256,13 @@ class Commands(HotFolderTest):
         r = self.unwatch()
         self.assertEqual((r.returncode, r.stdout), (0, b"No watcher of %s runs in this Windows session.\r\n"
                                                     % harness.win_path(self.folder).encode()))
+        # In the command order, -f comes before --watch, and --watch before a bare file.
+        r = self.box.run("-f", "missing.zpl", "--watch=" + harness.win_path(self.folder))
+        self.assertEqual((r.returncode, r.stdout), (1, b"The specified file does not exist!\r\n"))
+        self.box.write("label.zpl", LABEL)
+        r = self.box.run("label.zpl", "--watch=" + harness.win_path(missing), "-p", "Zebra")
+        self.assertEqual((r.returncode, r.stdout), (1, b'The folder "%s" does not exist.\r\n'
+                                                    % harness.win_path(missing).encode()))
         self.assertEqual(harness.jobs_by_printer(), {})
 
     def test_unwatch_and_the_console_stop_end_the_watcher_after_the_file_being_printed(self):
