@@ -183,6 +183,19 @@ class WaitingAndFailing(HotFolderTest):
         self.assertEqual(printer.jobs, [label(0), label(1), label(2)])
         self.assertEqual(self.listing("Failed"), [])
 
+    def test_a_settings_file_that_cannot_be_read_makes_the_files_wait_not_go_to_the_windows_default(self):
+        harness.set_printers(["Office", "Zebra"], default="Office")
+        self.box.write("vantrelo.ini", ini("[Extensions]", "zpl=Zebra"))
+        with harness.held(self.box.ini, "none"):
+            w = self.watch()
+            self.drop("a.zpl", LABEL)
+            w.wait_for("Waiting for the settings file %s: it cannot be read. Trying again in 3 seconds."
+                       % harness.win_path(self.box.ini))
+            self.assertEqual(self.listing(), ["a.zpl"])
+        w.wait_for("Printed a.zpl to Zebra")
+        self.stop(w)
+        self.assertEqual(harness.jobs_by_printer(), {"Zebra": 1})
+
     def test_a_print_cut_off_or_a_file_that_cannot_print_goes_to_failed_and_is_not_tried_again(self):
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
