@@ -14,8 +14,8 @@ namespace vantrelo {
 struct TStopWatch::TState {
   TStopWatchOptions options;
   TObjectHandle stopEvent;  // the twin's, when a twin started this process
-  TObjectHandle doneEvent;  // set when the work has ended
-  std::atomic<bool> claimed{false};  // the outcome is the work's (Finish) or the watch's (forced)
+  TObjectHandle doneEvent;  // set when the work has ended and its outcome is reported
+  std::atomic<bool> claimed{false};  // the outcome is the work's (ClaimOutcome) or the watch's (forced)
   std::atomic<bool> stopAsked{false};
   std::thread thread;
 
@@ -123,13 +123,11 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
   }
 }
 
-bool TStopWatch::Finish() {
-  if (state_->doneEvent) SetEvent(state_->doneEvent.Get());
-  return !state_->claimed.exchange(true);
-}
+bool TStopWatch::ClaimOutcome() { return !state_->claimed.exchange(true); }
 
 TStopWatch::~TStopWatch() {
-  Finish();
+  ClaimOutcome();
+  if (state_->doneEvent) SetEvent(state_->doneEvent.Get());
   if (state_->thread.joinable()) state_->thread.join();
 }
 

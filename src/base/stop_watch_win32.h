@@ -40,14 +40,16 @@ struct TStopWatchOptions {
 class TStopWatch {
  public:
   explicit TStopWatch(TStopWatchOptions options);
-  // Ends the watch (Finish, if not called yet) and its thread.
+  // The work has ended and its outcome is reported: ends the watch and its thread (a session's
+  // end that waits for the work goes on only now, so the report is out before it).
   ~TStopWatch();
   TStopWatch(const TStopWatch&) = delete;
   TStopWatch& operator=(const TStopWatch&) = delete;
 
-  // The work has ended: claims its outcome. False when the watch has already given the outcome
-  // away (onForcedStop ran, the process is ending): the caller then reports nothing more.
-  bool Finish();
+  // The work has ended: claims its outcome, for the caller to report. False when the watch has
+  // already given the outcome away (onForcedStop ran, the process is ending): the caller then
+  // reports nothing more.
+  bool ClaimOutcome();
 
  private:
   struct TState;
