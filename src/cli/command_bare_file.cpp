@@ -1,9 +1,9 @@
 // A bare file as argument 1 (what a double-click on an associated file starts): printed at once,
 // answered in an error box; the window takes over when no installed printer is found for it.
 #include "base/console.h"
-#include "base/exception_message.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "cli/stoppable_print.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
 #include "settings/settings.h"
@@ -20,14 +20,10 @@ std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObje
   const std::string settings = SettingsFileName(args.ParamStr(0));
   const std::string printer = ResolvePrinter(printerObject, settings, args.OptionValue('p'), file);
   if (const std::optional<TPrintTarget> target = FindPrintTarget(printerObject, settings, printer)) {
-    try {
-      PrintRawFile(printerObject, file, *target);
-    } catch (...) {
+    return StoppablePrint(printerObject, file, *target, [&](const std::string& error) {
       ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
-                                "\".\r\n\r\nError: " + CurrentExceptionMessage());
-      return kExitPrintFailed;
-    }
-    return kExitDone;
+                                "\".\r\n\r\nError: " + error);
+    });
   }
   // No installed printer for the file: the window opens with it and explains how to choose one.
   pendingMessage = (printer.empty() ? std::string("No printer is configured for this file and Windows has no default printer.")

@@ -1,7 +1,7 @@
 // -f <file> [-p <printer>]: a print from a console or script, answered on the console.
 #include "base/console.h"
-#include "base/exception_message.h"
 #include "cli/commands.h"
+#include "cli/stoppable_print.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
 #include "settings/settings.h"
@@ -21,13 +21,8 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;
   }
-  try {
-    PrintRawFile(printerObject, file, *target);
-  } catch (...) {
-    ConsoleWriteLine("Could not print. Error: " + CurrentExceptionMessage());
-    return kExitPrintFailed;
-  }
-  return kExitDone;
+  return StoppablePrint(printerObject, file, *target,
+                        [](const std::string& error) { ConsoleWriteLine("Could not print. Error: " + error); });
 }
 
 }  // namespace vantrelo

@@ -13,7 +13,6 @@
 #include "base/text_win32.h"
 #include "base/unique_handle.h"
 #include "printing/network_print.h"
-#include "printing/print_file_win32.h"
 
 namespace vantrelo {
 namespace {
@@ -29,6 +28,9 @@ struct TAddrInfoDeleter {
   void operator()(ADDRINFOW* info) const { FreeAddrInfoW(info); }
 };
 using TAddrInfo = std::unique_ptr<ADDRINFOW, TAddrInfoDeleter>;
+
+// How often a wait looks at the cancel: well within the seconds a closing console leaves.
+constexpr std::chrono::milliseconds kCancelSlice{100};
 
 [[noreturn]] void Fail(const TPrinterAddress& address, const std::string& what) {
   throw std::runtime_error("The network printer at " + address.Text() + " " + what);
@@ -53,7 +55,7 @@ void StartWinsock() {
 
 // A host name lookup that gives up after `ms`: the system's resolver has no bound of its own we
 // could set. The lookup goes on in the background once given up; its result is then dropped.
-int LookUp(const TPrinterAddress& address, unsigned long ms, TAddrInfo& result) {
+int LookUp(const TPrinterAddress& address, unsigned long ms, const TCancelToken* cancel, TAddrInfo& result) {
   struct TLookup {
     std::mutex m;
     std::condition_variable done;
@@ -79,21 +81,34 @@ int LookUp(const TPrinterAddress& address, unsigned long ms, TAddrInfo& result) 
     lookup->done.notify_all();
   }).detach();
   std::unique_lock<std::mutex> lock(lookup->m);
-  if (!lookup->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return lookup->finished; }))
-    return WSAETIMEDOUT;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!lookup->done.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + kCancelSlice),
+                                  [&] { return lookup->finished; })) {
+    if (cancel && cancel->Requested()) throw EPrintCancelled();
+    if (std::chrono::steady_clock::now() >= end) return WSAETIMEDOUT;
+  }
   result.reset(std::exchange(lookup->found, nullptr));
   return lookup->status;
 }
 
 // Waits until `s` can be written (or, with `read`, read) or has failed; false on a timeout.
-bool Wait(SOCKET s, bool read, unsigned long ms) {
-  fd_set ready, failed;
-  FD_ZERO(&ready);
-  FD_ZERO(&failed);
-  FD_SET(s, &ready);
-  FD_SET(s, &failed);
-  timeval limit{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
-  return select(0, read ? &ready : nullptr, read ? nullptr : &ready, &failed, &limit) != 0;
+// Raises EPrintCancelled as soon as the cancel is seen.
+bool Wait(SOCKET s, bool read, unsigned long ms, const TCancelToken* cancel) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    if (cancel && cancel->Requested()) throw EPrintCancelled();
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    unsigned long slice = static_cast<unsigned long>(end - now);
+    if (cancel) slice = std::min<unsigned long>(slice, static_cast<unsigned long>(kCancelSlice.count()));
+    fd_set ready, failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    timeval limit{static_cast<long>(slice / 1000), static_cast<long>((slice % 1000) * 1000)};
+    if (select(0, read ? &ready : nullptr, read ? nullptr : &ready, &failed, &limit) != 0) return true;
+  }
 }
 
 int PendingError(SOCKET s) {
@@ -119,10 +134,10 @@ std::string ConnectFailure(int error, const TNetworkTimeouts& timeouts) {
 }
 
 // Connects to the first of the host's addresses that answers, all within the connect time.
-TSocket Connect(const TPrinterAddress& address, const TNetworkTimeouts& timeouts) {
+TSocket Connect(const TPrinterAddress& address, const TNetworkTimeouts& timeouts, const TCancelToken* cancel) {
   const ULONGLONG end = GetTickCount64() + timeouts.connectMs;
   TAddrInfo list;
-  const int looked = LookUp(address, timeouts.connectMs, list);
+  const int looked = LookUp(address, timeouts.connectMs, cancel, list);
   if (looked == WSAHOST_NOT_FOUND || looked == WSANO_DATA || looked == EAI_NONAME)
     Fail(address, "cannot be found: there is no host named \"" + address.host + "\".");
   if (looked == WSAETIMEDOUT)
@@ -147,7 +162,7 @@ TSocket Connect(const TPrinterAddress& address, const TNetworkTimeouts& timeouts
     if (connect(s.Get(), a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) return s;
     lastError = WSAGetLastError();
     if (lastError != WSAEWOULDBLOCK) continue;
-    if (!Wait(s.Get(), false, static_cast<unsigned long>(end - now))) {
+    if (!Wait(s.Get(), false, static_cast<unsigned long>(end - now), cancel)) {
       lastError = WSAETIMEDOUT;
       continue;
     }
@@ -163,45 +178,41 @@ void ResetOnClose(SOCKET s) {
   setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
 }
 
-void SendAll(SOCKET s, const TPrinterAddress& address, std::uint64_t size, const TPieceReader& read,
-             const TNetworkTimeouts& timeouts) {
-  std::unique_ptr<char[]> piece(new char[static_cast<std::size_t>(std::min<std::uint64_t>(size, kPrintPieceSize))]);
-  std::uint64_t sent = 0;
-  while (sent < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - sent, kPrintPieceSize));
-    const std::size_t got = read(piece.get(), want);
-    if (got == 0) throw std::runtime_error("Stream read error");
-    for (std::size_t off = 0; off < got;) {
-      const int n = send(s, piece.get() + off, static_cast<int>(got - off), 0);
-      if (n > 0) {
-        off += static_cast<std::size_t>(n);
-        sent += static_cast<std::uint64_t>(n);
-        continue;
-      }
-      const int error = WSAGetLastError();
-      if (error == WSAEWOULDBLOCK) {
-        if (!Wait(s, false, timeouts.stallMs))
-          Fail(address, "took no more data for " + Seconds(timeouts.stallMs) + "; " + Counted(sent, size) +
-                            " were sent.");
-        continue;
-      }
-      if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAESHUTDOWN)
-        Fail(address, "closed the connection after " + Counted(sent, size) + ".");
-      Fail(address, "stopped taking data after " + Counted(sent, size) + ": " +
-                        SystemErrorText(static_cast<unsigned long>(error)));
+// Hands every byte of one piece to the connection; `sent` counts what went before it.
+void SendPiece(SOCKET s, const TPrinterAddress& address, const unsigned char* data, std::size_t count,
+               std::uint64_t& sent, std::uint64_t size, const TNetworkTimeouts& timeouts, const TCancelToken* cancel) {
+  for (std::size_t off = 0; off < count;) {
+    const int chunk = static_cast<int>(std::min<std::size_t>(count - off, 0x7FFFFFFF));
+    const int n = send(s, reinterpret_cast<const char*>(data) + off, chunk, 0);
+    if (n > 0) {
+      off += static_cast<std::size_t>(n);
+      sent += static_cast<std::uint64_t>(n);
+      continue;
     }
+    const int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK) {
+      if (!Wait(s, false, timeouts.stallMs, cancel))
+        Fail(address, "took no more data for " + Seconds(timeouts.stallMs) + "; " + Counted(sent, size) +
+                          " were sent.");
+      continue;
+    }
+    if (error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAESHUTDOWN)
+      Fail(address, "closed the connection after " + Counted(sent, size) + ".");
+    Fail(address, "stopped taking data after " + Counted(sent, size) + ": " +
+                      SystemErrorText(static_cast<unsigned long>(error)));
   }
 }
 
 // Every byte is handed over: says so, and gives the printer a bounded time to read them and
 // close. Anything it sends back (a status) is dropped. A reset instead of a close means it did not
 // take every byte.
-void Finish(SOCKET s, const TPrinterAddress& address, std::uint64_t size, const TNetworkTimeouts& timeouts) {
+void Finish(SOCKET s, const TPrinterAddress& address, std::uint64_t size, const TNetworkTimeouts& timeouts,
+            const TCancelToken* cancel) {
   shutdown(s, SD_SEND);
   const ULONGLONG end = GetTickCount64() + timeouts.closeMs;
   char sink[4096];
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-    if (!Wait(s, true, static_cast<unsigned long>(end - now))) return;
+    if (!Wait(s, true, static_cast<unsigned long>(end - now), cancel)) return;
     const int n = recv(s, sink, sizeof sink, 0);
     if (n == 0) return;
     if (n > 0) continue;
@@ -215,17 +226,72 @@ void Finish(SOCKET s, const TPrinterAddress& address, std::uint64_t size, const 
 
 }  // namespace
 
+struct TNetworkSink::TConnection {
+  TPrinterAddress address;
+  std::uint64_t size = 0;
+  std::uint64_t sent = 0;
+  TNetworkTimeouts timeouts;
+  const TCancelToken* cancel = nullptr;
+  TSocket socket;
+};
+
+TNetworkSink::TNetworkSink(const TPrinterAddress& address, std::uint64_t size, const TNetworkTimeouts& timeouts,
+                           const TCancelToken* cancel)
+    : connection_(std::make_unique<TConnection>()) {
+  StartWinsock();
+  TConnection& c = *connection_;
+  c.address = address;
+  c.size = size;
+  c.timeouts = timeouts;
+  c.cancel = cancel;
+  c.socket = Connect(address, timeouts, cancel);
+}
+
+TNetworkSink::~TNetworkSink() = default;
+
+void TNetworkSink::Write(const unsigned char* data, std::size_t count) {
+  TConnection& c = *connection_;
+  SendPiece(c.socket.Get(), c.address, data, count, c.sent, c.size, c.timeouts, c.cancel);
+}
+
+void TNetworkSink::End() {
+  TConnection& c = *connection_;
+  Finish(c.socket.Get(), c.address, c.size, c.timeouts, c.cancel);
+  c.socket.Reset();
+}
+
+void TNetworkSink::Abort() noexcept {
+  TConnection& c = *connection_;
+  if (!c.socket) return;
+  ResetOnClose(c.socket.Get());
+  c.socket.Reset();
+}
+
+namespace {
+
+// Bytes that a reader function gives, as the print loop reads a file.
+class TReaderSource final : public TPrintSource {
+ public:
+  TReaderSource(std::uint64_t size, const TPieceReader& read) : size_(size), read_(read) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadPiece(unsigned char* buffer, std::size_t capacity) override {
+    const std::size_t got = read_(reinterpret_cast<char*>(buffer), capacity);
+    if (got == 0) throw std::runtime_error("Stream read error");
+    return got;
+  }
+
+ private:
+  std::uint64_t size_;
+  const TPieceReader& read_;
+};
+
+}  // namespace
+
 void SendToNetworkPrinter(const TPrinterAddress& address, std::uint64_t size, const TPieceReader& read,
                           const TNetworkTimeouts& timeouts) {
-  StartWinsock();
-  TSocket s = Connect(address, timeouts);
-  try {
-    SendAll(s.Get(), address, size, read, timeouts);
-    Finish(s.Get(), address, size, timeouts);
-  } catch (...) {
-    ResetOnClose(s.Get());
-    throw;
-  }
+  TReaderSource source(size, read);
+  TNetworkSink sink(address, size, timeouts);
+  PumpPrint(source, sink);
 }
 
 }  // namespace vantrelo

@@ -1,25 +1,27 @@
-// Sending one file, unchanged, to one printer as a single raw spooler document.
+// Sending one file, unchanged, to one printer as a single raw job.
 #pragma once
 
 #include <string>
 
+#include "printing/print_pump.h"
 #include "printing/print_target.h"
 #include "printing/printer.h"
 
 namespace vantrelo {
 
 // Opens the file and takes its size (TPrintFile: a missing, unreadable, empty or non-disk file
-// raises before any printer is touched), then sends exactly that many bytes through `printer` to
-// `printerName` (an installed printer) as one document, in pieces of kPrintPieceSize, each
-// offered until the spooler has taken all of it. A read error, or a spooler that stops taking
-// bytes ("Only N of M bytes were sent to the printer."), aborts the document: no partial job
-// prints. Raises a std::runtime_error (EPrinter for the printer's own errors) whose message says
-// what went wrong. The file is closed on every path.
-void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName);
+// raises before any printer is touched), then sends exactly that many bytes, in pieces of
+// kPrintPieceSize, to wherever `target` is: one raw spooler document through `printer` for an
+// installed printer, one TCP connection for a network printer. A read error, a printer that stops
+// taking bytes ("Only N of M bytes were sent to the printer.") or a cancel aborts the job: no
+// partial job prints. Raises a std::runtime_error (EPrinter for the printer object's own errors,
+// EPrintCancelled for a cancel) whose message says what went wrong. The file is closed on every
+// path. `control` gives the cancel to listen to and the progress to report, both optional.
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTarget& target,
+                  const TPrintControl& control = {});
 
-// PrintRawFile to wherever `target` is: an installed printer as above, or a network printer, whose
-// bytes go over one TCP connection (see SendToNetworkPrinter) after the same checks of the file.
-void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTarget& target);
+// The same to an installed printer named `printerName`.
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName);
 
 // True when a file (not a folder) exists at `path`; long paths included.
 bool FileExists(const std::string& path);

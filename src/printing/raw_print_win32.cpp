@@ -2,53 +2,43 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <stdexcept>
-#include <vector>
+#include <memory>
 
 #include "base/file_io_win32.h"
+#include "printing/network_print.h"
 #include "printing/print_file_win32.h"
+#include "printing/spooler_sink.h"
 
 namespace vantrelo {
 
-namespace {
-
-// Every byte of the file into the open document, piece by piece.
-void SendPieces(TPrinter& printer, TPrintFile& file) {
-  // A label needs no more room than its own size.
-  std::vector<unsigned char> piece(static_cast<size_t>(std::min<std::uint64_t>(file.Size(), kPrintPieceSize)));
-  std::uint64_t sent = 0;
-  while (file.Remaining() > 0) {
-    const size_t count = file.ReadPiece(piece.data(), piece.size());
-    for (size_t done = 0; done < count;) {
-      std::uint64_t accepted = 0;
-      printer.Write(piece.data() + done, count - done, accepted);
-      if (accepted < 1)
-        throw std::runtime_error("Only " + std::to_string(sent) + " of " + std::to_string(file.Size()) +
-                                 " bytes were sent to the printer.");
-      done += static_cast<size_t>(accepted);
-      sent += accepted;
-    }
-  }
-}
-
-}  // namespace
-
-void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName) {
-  TPrintFile file(fileName);
-  printer.SelectPrinter(printerName);
-  printer.SetRawMode(true);
-  printer.BeginDoc();
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTarget& target,
+                  const TPrintControl& control) {
+  std::unique_ptr<TPrintFile> file;
   try {
-    SendPieces(printer, file);
+    file = std::make_unique<TPrintFile>(fileName);
   } catch (...) {
-    // A cut document would print half a label, or pages of garbage from a cut page description.
-    printer.AbortDoc();
+    control.Failed(TPrintFailure::File);
     throw;
   }
-  file.Close();
-  printer.EndDoc();
+  std::unique_ptr<TPrintSink> sink;
+  try {
+    control.ThrowIfCancelled();
+    if (target.network)
+      sink = std::make_unique<TNetworkSink>(target.address, file->Size(), TNetworkTimeouts{}, control.cancel);
+    else
+      sink = std::make_unique<TSpoolerSink>(printer, target.name, file->Size());
+  } catch (const EPrintCancelled&) {
+    control.Failed(TPrintFailure::Cancelled);
+    throw;
+  } catch (...) {
+    control.Failed(TPrintFailure::Printer);
+    throw;
+  }
+  PumpPrint(*file, *sink, control);
+}
+
+void PrintRawFile(TPrinter& printer, const std::string& fileName, const std::string& printerName) {
+  PrintRawFile(printer, fileName, TPrintTarget{printerName, false, {}});
 }
 
 bool FileExists(const std::string& path) {

@@ -2,7 +2,10 @@
 // that takes minutes, or a spooler call that blocks, never turns the window "Not Responding".
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,6 +27,8 @@ class TBackgroundTask {
   void Start(std::function<void()> work, std::function<void()> ended);
   // True from Start until Finish.
   bool Running() const { return thread_.joinable(); }
+  // Waits at most `timeout` for the work to end; true when it has (or none runs).
+  bool WaitFor(std::chrono::milliseconds timeout);
   // Waits for the thread to end (it is ending once `ended` has run) and gives the message of the
   // error the work raised, or nothing when it succeeded.
   std::optional<std::string> Finish();
@@ -31,6 +36,9 @@ class TBackgroundTask {
  private:
   std::thread thread_;
   std::optional<std::string> error_;
+  std::mutex mutex_;
+  std::condition_variable endedChanged_;
+  bool ended_ = false;
 };
 
 }  // namespace vantrelo

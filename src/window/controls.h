@@ -63,6 +63,24 @@ class TEdit : public TControl {
   void KeepEndInView();
 };
 
+// A bar that shows how far work has come, in thousandths. Not a tab stop: it takes no input.
+class TProgressBar : public TControl {
+ public:
+  using TControl::TControl;
+  void SetPosition(int permille);
+  int Position() const { return permille_; }
+
+ protected:
+  const wchar_t* WindowClass() const override;
+  DWORD Style() const override { return 0; }
+  bool IsTabStop() const override { return false; }
+  bool HasTabOrder() const override { return false; }
+  void AfterHandleCreated() override;
+
+ private:
+  int permille_ = 0;
+};
+
 // A pick-only drop-down list (the only style the window uses).
 class TComboBox : public TControl {
  public:

@@ -1,5 +1,7 @@
 #include "window/controls.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "base/handles_win32.h"
@@ -42,6 +44,20 @@ bool TLabel::SetLayoutProperty(const TLayoutProperty& p, std::string& error) {
     return false;
   }
   return TControl::SetLayoutProperty(p, error);
+}
+
+// ---- TProgressBar ----
+
+const wchar_t* TProgressBar::WindowClass() const { return PROGRESS_CLASSW; }
+
+void TProgressBar::AfterHandleCreated() {
+  SendMessageW(handle_, PBM_SETRANGE32, 0, 1000);
+  SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(permille_), 0);
+}
+
+void TProgressBar::SetPosition(int permille) {
+  permille_ = std::clamp(permille, 0, 1000);
+  if (handle_) SendMessageW(handle_, PBM_SETPOS, static_cast<WPARAM>(permille_), 0);
 }
 
 DWORD TEdit::Style() const { return ES_AUTOHSCROLL | ES_LEFT; }

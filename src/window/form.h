@@ -26,6 +26,8 @@ class TForm : public TWinContainer {
   // section, parented to the form. Raises EFormLayout naming the fault.
   void LoadLayout(const TFormLayout& layout);
   TComponent* FindComponent(std::string_view name) const;
+  // Destroys a component made with Create, and its window.
+  void Destroy(TComponent* component);
 
   // Creates a component owned by the form; it lives as long as the form.
   template <class T>
@@ -61,6 +63,9 @@ class TForm : public TWinContainer {
   // kept (CloseAsked) instead of carried out, for the owner of the work to honour once it ends.
   void SetBusy(bool busy);
   bool Busy() const { return busy_; }
+  // While busy, the one control that still takes a click (the Cancel of the work), or none; the
+  // pointer then shows that the window works on and can be used.
+  void SetBusyClickable(TControl* control);
   bool CloseAsked() const { return closeAsked_; }
   // Asks the window to close, as its close box does.
   void Close();
@@ -87,6 +92,8 @@ class TForm : public TWinContainer {
   void PlaceWindow();
   void FitClientArea();
   TControl* FindById(int id) const;
+  // The pointer over the window shows the busy state at once, not only once it moves.
+  void UpdateCursor();
   // Gives the focus back to the control that had it last (else the first tab stop), as a dialog does.
   void RestoreFocus();
 
@@ -101,6 +108,7 @@ class TForm : public TWinContainer {
   HWND tooltip_ = nullptr;
   HWND lastFocus_ = nullptr;
   bool busy_ = false;
+  TControl* busyClickable_ = nullptr;
   bool closeAsked_ = false;
 };
 

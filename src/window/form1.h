@@ -4,11 +4,15 @@
 // printer object that start-up hands it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/cancel.h"
 #include "base/options.h"
+#include "base/stop_watch_win32.h"
+#include "printing/print_pump.h"
 #include "printing/printer.h"
 #include "window/background_task.h"
 #include "window/controls.h"
@@ -42,12 +46,18 @@ class TForm1 : public TForm {
   TEdit* ExtensionsEdit = nullptr;
   TButton* AssociateButton = nullptr;
   TButton* RemoveAssociationButton = nullptr;
+  // Made while a print runs longer than a moment, and gone again with it.
+  TLabel* PrintProgressLabel = nullptr;
+  TProgressBar* PrintProgressBar = nullptr;
 
   // Text to show once after start-up; left by the command processor.
   std::string PendingMessage;
 
   // The exit code of a command that ran during FormCreate.
   std::optional<int> CommandExitCode() const { return commandExitCode_; }
+  // What Windows is shown while it waits for a print before ending the session; empty when no
+  // print runs.
+  const std::string& ShutdownBlockReason() const { return shutdownReason_; }
 
   void FormCreate();
   void CreateAddedControls();
@@ -73,11 +83,29 @@ class TForm1 : public TForm {
   // printer object belongs to the print until it ends.
   void SetPrinting(bool printing);
   void PrintEnded();
+  void CancelPrint();
+  // The print has run for a moment: it shows how far it is, and Print becomes Cancel.
+  void ShowProgress();
+  void UpdateProgress();
+  void HideProgress();
+  // Listens for the console twin's request to stop (Ctrl+C in the console it waits in).
+  void WatchForStop();
+  // The twin asks the program to stop: a print is cancelled, and the window closes.
+  void StopRequested();
+  LRESULT EndSession(bool ending);
 
   const TArguments& args_;
   TPrinter& printer_;
   const std::string settingsFile_;  // vantrelo.ini beside the executable
   std::optional<int> commandExitCode_;
+  std::string shutdownReason_;
+  // The console or the end of the session stopped the program: no box may wait for a click.
+  bool stoppedFromOutside_ = false;
+  unsigned long long printStarted_ = 0;  // GetTickCount64 at the start of the running print
+  std::unique_ptr<TStopWatch> stopWatch_;
+  // The running print's, shared with its thread: they outlive it (the task is destroyed first).
+  std::unique_ptr<TCancelToken> printCancel_;
+  std::unique_ptr<TPrintProgress> printProgress_;
   TBackgroundTask print_;
 };
 

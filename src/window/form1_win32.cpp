@@ -26,6 +26,34 @@ const wchar_t kLayoutResource[] = L"TFORM1";
 
 // The print's thread tells the window that the print has ended.
 constexpr UINT kPrintEndedMessage = WM_APP + 0x102;
+// The stop watch's thread tells the window that the console twin asks the program to stop.
+constexpr UINT kStopRequestedMessage = WM_APP + 0x103;
+// Follows a running print: after a moment it shows how far the print is.
+constexpr UINT_PTR kProgressTimer = 1;
+constexpr UINT kProgressTickMs = 100;
+constexpr ULONGLONG kProgressDelayMs = 500;
+// How long the end of the session waits for a cancelled print to end.
+constexpr std::chrono::milliseconds kEndSessionWaitForPrint{4000};
+// How much the window grows while it shows a print's progress, in design pixels.
+constexpr int kProgressRowHeight = 44;
+
+// "1,234,567" as the user's settings write numbers.
+std::string GroupedNumber(std::uint64_t n) {
+  const std::wstring digits = std::to_wstring(n);
+  NUMBERFMTW format = {};
+  wchar_t decimal[8] = L".", thousand[8] = L",";
+  GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
+  GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);
+  format.NumDigits = 0;
+  format.LeadingZero = 0;
+  format.Grouping = 3;
+  format.lpDecimalSep = decimal;
+  format.lpThousandSep = thousand;
+  format.NegativeOrder = 1;
+  wchar_t out[64];
+  const int n2 = GetNumberFormatEx(LOCALE_NAME_USER_DEFAULT, 0, digits.c_str(), &format, out, 64);
+  return n2 > 0 ? Narrow(std::wstring(out, static_cast<size_t>(n2 - 1))) : Narrow(digits);
+}
 
 std::string_view DesignedLayoutResource() {
   HMODULE module = GetModuleHandleW(nullptr);
@@ -125,6 +153,20 @@ void TForm1::FormCreate() {
   SelectPrinterForFile(Edit1->Text());
   UpdateExtensionPrinterButton();
   if (!PendingMessage.empty()) Application().QueueAsyncCall([this] { ShowPendingMessage(); });
+  // Once the window is up: a stop asked for before is still seen (the twin's event stays set).
+  Application().QueueAsyncCall([this] { WatchForStop(); });
+}
+
+void TForm1::WatchForStop() {
+  TStopWatchOptions options;
+  options.onStop = [window = Handle()] { PostMessageW(window, kStopRequestedMessage, 0, 0); };
+  stopWatch_ = std::make_unique<TStopWatch>(std::move(options));
+}
+
+void TForm1::StopRequested() {
+  stoppedFromOutside_ = true;
+  CancelPrint();
+  Close();  // once the print has ended, when one runs
 }
 
 void TForm1::CreateAddedControls() {
@@ -215,6 +257,10 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
+  if (print_.Running()) {  // the button is Cancel while a print runs
+    CancelPrint();
+    return;
+  }
   if (Edit1->Text().empty()) {
     ShowMessage("Please select a raw file.");
     return;
@@ -223,32 +269,110 @@ void TForm1::Button2Click() {
     ShowMessage("No printers found. Could not print.");
     return;
   }
-  if (print_.Running()) return;
   // A print takes as long as the file and the spooler need: it runs on a thread of its own, so
   // the window goes on painting and answering even while one spooler call blocks.
   const std::string file = Edit1->Text(), printerName = ComboBox1->SelectedText();
+  printCancel_ = std::make_unique<TCancelToken>();
+  printProgress_ = std::make_unique<TPrintProgress>();
   SetPrinting(true);
   try {
     print_.Start(
-        [this, file, printerName, settingsFile = settingsFile_] {
+        [this, file, printerName, settingsFile = settingsFile_, control = TPrintControl{printCancel_.get(), printProgress_.get()}] {
           // A printer listed here is an installed one or a network one of the settings; one that is
           // neither by now goes to the spooler, which says it does not exist.
           const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settingsFile, printerName);
-          PrintRawFile(printer_, file, target ? *target : TPrintTarget{printerName, false, {}});
+          PrintRawFile(printer_, file, target ? *target : TPrintTarget{printerName, false, {}}, control);
         },
         [window = Handle()] { PostMessageW(window, kPrintEndedMessage, 0, 0); });
   } catch (...) {
     SetPrinting(false);
     ShowMessage("Could not print. Error: " + CurrentExceptionMessage());
+    return;
   }
+  // Windows is asked to wait for the print before it ends the session.
+  shutdownReason_ = "Printing " + ExtractFileName(file) + " to " + printerName;
+  ShutdownBlockReasonCreate(Handle(), Wide(shutdownReason_).c_str());
+  printStarted_ = GetTickCount64();
+  SetTimer(Handle(), kProgressTimer, kProgressTickMs, nullptr);
+}
+
+void TForm1::CancelPrint() {
+  if (!print_.Running() || !printCancel_) return;
+  printCancel_->Request();
+  Button2->SetEnabled(false);  // asked once; the print stops at its next piece
+}
+
+void TForm1::ShowProgress() {
+  auto S = [this](int v) { return ScaleDesignSize(v); };
+  const int top = ClientHeight();
+  PrintProgressLabel = Create<TLabel>("PrintProgressLabel");
+  PrintProgressLabel->SetBounds(S(18), top + S(4), S(438), S(15));
+  PrintProgressBar = Create<TProgressBar>("PrintProgressBar");
+  PrintProgressBar->SetBounds(S(18), top + S(22), S(438), S(14));
+  PrintProgressLabel->FocusControl = PrintProgressBar;
+  UpdateProgress();
+  SetClientHeight(top + S(kProgressRowHeight));
+  // The label's window right before the bar's: a screen reader names the bar after it.
+  PrintProgressLabel->SetParent(this);
+  PrintProgressBar->SetParent(this);
+  Button2->SetCaption("Cancel");
+  Button2->SetEnabled(!printCancel_->Requested());
+  SetBusyClickable(Button2);
+}
+
+void TForm1::UpdateProgress() {
+  if (!PrintProgressBar || !printProgress_) return;
+  const std::uint64_t total = printProgress_->total.load(), sent = std::min(printProgress_->sent.load(), total);
+  const int permille = total ? static_cast<int>(sent * 1000 / total) : 0;
+  const std::string text = "Printing: " + GroupedNumber(sent) + " of " + GroupedNumber(total) + " bytes (" +
+                           std::to_string(permille / 10) + " %)";
+  if (PrintProgressLabel->Caption() != text) PrintProgressLabel->SetCaption(text);
+  PrintProgressBar->SetPosition(permille);
+}
+
+void TForm1::HideProgress() {
+  if (!PrintProgressBar) return;
+  Destroy(PrintProgressLabel);
+  Destroy(PrintProgressBar);
+  PrintProgressLabel = nullptr;
+  PrintProgressBar = nullptr;
+  SetClientHeight(ClientHeight() - ScaleDesignSize(kProgressRowHeight));
+  Button2->SetCaption("Print");
 }
 
 void TForm1::PrintEnded() {
   const std::optional<std::string> error = print_.Finish();
+  KillTimer(Handle(), kProgressTimer);
+  HideProgress();
+  ShutdownBlockReasonDestroy(Handle());
+  shutdownReason_.clear();
+  const bool cancelled = printProgress_ && printProgress_->failure.load() == TPrintFailure::Cancelled;
+  const bool cancelAsked = printCancel_ && printCancel_->Requested();
   SetPrinting(false);
-  if (error) ShowMessage("Could not print. Error: " + *error);
+  if (!error && cancelAsked && !stoppedFromOutside_) {
+    // The printer had every byte and took the job before the cancel could stop it.
+    ShowMessage("The print could not be cancelled: the printer had already taken all of it.");
+  } else if (error) {
+    if (cancelled) {
+      // Stopped from the console: the window closes as asked, without a box that waits for a click.
+      if (!stoppedFromOutside_) ShowMessage(*error);
+    } else {
+      ShowMessage("Could not print. Error: " + *error);
+    }
+  }
   // The window was asked to close while it printed: now it may.
   if (CloseAsked()) Close();
+}
+
+LRESULT TForm1::EndSession(bool ending) {
+  // The session ends all the same: the print stops at its next piece, and is given a bounded
+  // time for that, since the process may be ended at any moment once this returns.
+  if (ending && print_.Running() && printCancel_) {
+    stoppedFromOutside_ = true;
+    printCancel_->Request();
+    print_.WaitFor(kEndSessionWaitForPrint);
+  }
+  return 0;
 }
 
 void TForm1::SetPrinting(bool printing) {
@@ -262,13 +386,33 @@ void TForm1::SetPrinting(bool printing) {
 }
 
 LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg != kPrintEndedMessage) return TForm::HandleMessage(msg, wp, lp);
   try {
-    PrintEnded();
+    switch (msg) {
+      case kPrintEndedMessage:
+        if (print_.Running()) PrintEnded();
+        return 0;
+      case kStopRequestedMessage:
+        StopRequested();
+        return 0;
+      case WM_TIMER:
+        if (wp != kProgressTimer) break;
+        if (!PrintProgressBar && GetTickCount64() - printStarted_ >= kProgressDelayMs) ShowProgress();
+        UpdateProgress();
+        return 0;
+      case WM_QUERYENDSESSION:
+        // Windows is asked to wait while a print runs; it shows the reason given at its start.
+        if (print_.Running()) return FALSE;
+        break;
+      case WM_ENDSESSION:
+        return EndSession(wp != FALSE);
+      default:
+        break;
+    }
   } catch (...) {
     Application().HandleException();
+    return 0;
   }
-  return 0;
+  return TForm::HandleMessage(msg, wp, lp);
 }
 
 void TForm1::SetDefaultButtonClick() {

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "base/exception_message.h"
 #include "base/text_win32.h"
 #include "window/application.h"
@@ -45,6 +47,22 @@ TComponent* TForm::FindComponent(std::string_view name) const {
   for (const auto& c : components_)
     if (c->Name == name) return c.get();
   return nullptr;
+}
+
+void TForm::Destroy(TComponent* component) {
+  if (!component) return;
+  if (auto* control = dynamic_cast<TControl*>(component)) {
+    if (control == busyClickable_) busyClickable_ = nullptr;
+    if (HWND h = control->Handle()) {
+      if (lastFocus_ == h) lastFocus_ = nullptr;
+      DestroyWindow(h);
+      control->DestroyHandle();
+    }
+    control->SetParent(nullptr);
+  }
+  components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                   [component](const auto& c) { return c.get() == component; }),
+                    components_.end());
 }
 
 void TForm::LoadLayout(const TFormLayout& layout) {
@@ -314,9 +332,21 @@ bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
 
 bool TForm::IsDialogMessage(MSG& msg) { return handle_ && ::IsDialogMessageW(handle_, &msg); }
 
+void TForm::SetBusyClickable(TControl* control) {
+  busyClickable_ = control;
+  UpdateCursor();
+}
+
 void TForm::SetBusy(bool busy) {
   busy_ = busy;
   if (busy) closeAsked_ = false;
+  else busyClickable_ = nullptr;
+  UpdateCursor();
+  // Disabled buttons gave up the focus; it goes back to the control that had it.
+  if (handle_ && !busy && GetActiveWindow() == handle_) RestoreFocus();
+}
+
+void TForm::UpdateCursor() {
   if (!handle_) return;
   // The pointer shows the change at once, not only once it moves: the window under it (this one
   // or a control of it) chooses its cursor again.
@@ -325,8 +355,6 @@ void TForm::SetBusy(bool busy) {
   HWND under = WindowFromPoint(at);
   if (under && (under == handle_ || IsChild(handle_, under)))
     SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-  // Disabled buttons gave up the focus; it goes back to the control that had it.
-  if (!busy && GetActiveWindow() == handle_) RestoreFocus();
 }
 
 void TForm::Close() {
@@ -362,10 +390,14 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
       // While busy no click counts, also one that reaches a disabled button as a message.
-      if (HIWORD(wp) == BN_CLICKED && lp != 0 && !busy_) {
+      if (HIWORD(wp) == BN_CLICKED && lp != 0) {
+        TControl* c = FindById(LOWORD(wp));
+        // While busy no click counts but the work's Cancel, also one that reaches a disabled
+        // button as a message.
+        if (!c || (busy_ && c != busyClickable_)) return 0;
         // A handler may open a modal box; focus comes back to this control afterwards.
         if (HWND f = GetFocus(); f && IsChild(handle_, f)) lastFocus_ = f;
-        if (TControl* c = FindById(LOWORD(wp))) Guarded([c] { c->Click(); });
+        Guarded([c] { c->Click(); });
       }
       return 0;  // IDOK and IDCANCEL from Enter and Escape have no meaning here
     case WM_GETDPISCALEDSIZE:  // the size at the new density, asked before the move
@@ -403,7 +435,8 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETCURSOR:
       if (busy_) {
-        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
+        // IDC_APPSTARTING (working, and Cancel can be clicked) or IDC_WAIT.
+        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(busyClickable_ ? 32650 : 32514)));
         return TRUE;
       }
       return DefWindowProcW(handle_, msg, wp, lp);

@@ -16,8 +16,10 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -408,6 +410,53 @@ def network_port():
     raise AssertionError("all virtual printer ports are in use")
 
 
+class SlowPrinter:
+    """A network label printer on 127.0.0.1 that takes one connection and reads `rate` bytes a
+    second (0: nothing at all), in a thread of its own; `received` is what it took so far. For the
+    prints that must still be running when a test acts on them."""
+
+    def __init__(self, test, rate=0):
+        self.rate, self.received, self.connected = rate, bytearray(), threading.Event()
+        self.listener = socket.socket()
+        # A small receive buffer: what the printer has not read stays with the sender.
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.address = "socket://127.0.0.1:%d" % self.port
+        self.stopped = threading.Event()
+        self.conn = None
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+        test.addCleanup(self.close)
+
+    def _serve(self):
+        try:
+            self.conn, _ = self.listener.accept()
+        except OSError:
+            return
+        self.connected.set()
+        while not self.stopped.is_set():
+            if self.rate == 0:
+                self.stopped.wait(0.1)
+                continue
+            try:
+                chunk = self.conn.recv(max(1, self.rate // 10))
+            except OSError:
+                return
+            if not chunk:
+                return
+            self.received += chunk
+            self.stopped.wait(0.1)
+
+    def close(self):
+        self.stopped.set()
+        for s in (self.conn, self.listener):
+            if s is not None:
+                s.close()
+        self.thread.join(5)
+
+
 def jobs_for(name):
     """The jobs that printer `name` received so far, oldest first, each as its exact bytes."""
     return jobs_at(queues()[name])
@@ -534,7 +583,13 @@ def delete_keys(keys):
         for key in keys:
             f.write("\r\n[-HKEY_CURRENT_USER%s]\r\n" % key[len("HKCU"):])
     try:
-        r = reg("import", win_path(path))
+        # Wine's reg.exe now and then fails an import without a word (a key still open in a
+        # process that is ending): the same import is tried again.
+        for attempt in range(3):
+            r = reg("import", win_path(path))
+            if r.returncode == 0:
+                break
+            time.sleep(0.5)
         assert r.returncode == 0, r
     finally:
         os.remove(path)

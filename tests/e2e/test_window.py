@@ -3,6 +3,7 @@ every button with its messages, the file dialog, the keyboard, and the bare file
 missing. Screenshots at both densities are saved as PNG files for review."""
 import os
 import random
+import re
 import struct
 import zlib
 
@@ -40,6 +41,8 @@ GEOMETRY = {
     "RemoveAssociationButton": (224, 58, 200, 25),
 }
 LABELS = {"Label2", "Label1", "ExtensionsLabel"}
+# Made while a print runs, below everything else.
+PROGRESS = {"PrintProgressLabel", "PrintProgressBar"}
 SCREEN = (1280, 1024)  # the rig's display
 
 
@@ -109,19 +112,23 @@ class WindowTest(harness.TestCase):
             elif cls == "static":
                 name = {"Printer:": "Label2", "Raw File:": "Label1",
                         "File extensions (comma separated):": "ExtensionsLabel"}.get(text)
+                if text.startswith("Printing: "):
+                    name = "PrintProgressLabel"
+            elif cls == "msctls_progress32":
+                name = "PrintProgressBar"
             elif cls == "combobox":
                 name = "ComboBox1"
             elif cls == "edit":
                 name = "ExtensionsEdit" if inside else "Edit1"
             elif cls == "button":
-                name = {"...": "Button1", "Print": "Button2", "Set as default": "SetDefaultButton",
+                name = {"...": "Button1", "Print": "Button2", "Cancel": "Button2", "Set as default": "SetDefaultButton",
                         "Associate": "AssociateButton", "Remove association": "RemoveAssociationButton"}.get(text)
                 if text.startswith("Always use this printer for "):
                     name = "ExtensionPrinterButton"
             if name:
                 self.assertNotIn(name, found, "two controls look like %s" % name)
                 found[name] = c
-        self.assertEqual(set(found), set(GEOMETRY), "controls of the window: %s" % listed)
+        self.assertEqual(set(found) - set(PROGRESS), set(GEOMETRY), "controls of the window: %s" % listed)
         return found
 
     def control(self, name):
@@ -546,63 +553,109 @@ class ScreenReaders(WindowTest):
 
 class LongPrint(WindowTest):
     """A print that takes long: the rig's CUPS server is held, so the print's thread blocks inside
-    the spooler (as with a slow printer) for as long as the test wants."""
+    the spooler (as with a slow printer) for as long as the test wants; or a network printer that
+    reads nothing."""
 
-    BUTTONS = ("Button1", "Button2", "SetDefaultButton", "ExtensionPrinterButton", "AssociateButton",
-               "RemoveAssociationButton")
+    OTHERS = ("Button1", "SetDefaultButton", "ExtensionPrinterButton", "AssociateButton", "RemoveAssociationButton")
 
-    def start_print(self):
+    def start_print(self, network=None, size=32 << 20):
+        """Starts the print of a big file from the window: to the held spooler's Zebra, or to the
+        network printer at `network` (host:port)."""
         harness.set_printers(["Zebra"])
-        self.data = random.Random(14).randbytes(32 << 20)
+        if network:
+            self.box.write("vantrelo.ini", ("[NetworkPrinters]\r\nSlow=%s\r\n" % network).encode())
+        self.data = random.Random(14).randbytes(size)
         big = self.box.write("big.prn", self.data)
         self.start()
         self.choose_file(big)
-        harness.hold_spooling(self)
+        if network:
+            self.drive("select", id=self.control("ComboBox1")["id"], item="Slow")
+        self.at_rest = self.controls()
+        self.at_rest_client = self.drive("wait")[0]["client"]
+        if not network:
+            harness.hold_spooling(self)
         self.click("Button2")
-        busy = harness.poll(lambda: not self.control("Button2")["enabled"])
-        self.assertTrue(busy, "Print was not disabled while printing")
 
-    def assert_busy(self):
+    def assert_cancel_shown(self):
+        """After a moment the print shows how far it is, and Print has become Cancel, the only
+        control that takes a click."""
+        shown = harness.poll(lambda: "PrintProgressBar" in self.controls(), timeout=10)
+        self.assertTrue(shown, "no progress while printing")
         found = self.controls()
-        self.assertEqual({name: found[name]["enabled"] for name in self.BUTTONS},
-                         {name: False for name in self.BUTTONS})
+        self.assertEqual({name: found[name]["enabled"] for name in self.OTHERS}, {name: False for name in self.OTHERS})
+        self.assertEqual((found["Button2"]["text"], found["Button2"]["enabled"]), ("Cancel", True))
+        label, bar = found["PrintProgressLabel"], found["PrintProgressBar"]
+        # The bar is named by the label before it, below the rest of the window.
+        self.assertEqual(bar["static_before"], label["text"])
+        self.assertGreaterEqual(label["rect"][1], GEOMETRY["AssociationGroupBox"][1] + GEOMETRY["AssociationGroupBox"][3])
+        return label
 
-    def test_the_window_answers_while_it_prints_and_takes_no_second_click(self):
+    def assert_at_rest(self):
+        """The window exactly as before the print: the same controls, places and texts."""
+        found = self.controls()
+        keys = ("class", "text", "enabled", "rect", "style")
+        self.assertEqual({n: {k: c[k] for k in keys} for n, c in found.items()},
+                         {n: {k: c[k] for k in keys} for n, c in self.at_rest.items()})
+        self.assertEqual(self.drive("wait")[0]["client"], self.at_rest_client)
+
+    def test_the_window_shows_progress_and_takes_no_click_but_cancel(self):
         self.start_print()
-        self.assert_busy()
+        label = self.assert_cancel_shown()
+        shown = re.match(r"^Printing: (.+) of (.+) bytes \((\d+) %\)$", label["text"])
+        self.assertTrue(shown, label["text"])
+        self.assertEqual(re.sub(r"\D", "", shown.group(2)), str(len(self.data)))
         # The window's thread answers: a text set through it reads back.
         edit = self.control("ExtensionsEdit")
         self.drive("set-text", id=edit["id"], value="zpl,prn")
         self.assertEqual(self.control("ExtensionsEdit")["text"], "zpl,prn")
-        # A click that reaches the window as a message, past the disabled button, is not taken.
-        button = self.control("Button2")
-        self.drive("post", msg=0x0111, wparam=button["id"], lparam=button["hwnd"])  # WM_COMMAND, BN_CLICKED
-        with self.assertRaises(harness.DriverError):
-            self.click("Button2")
-        self.assert_busy()
+        self.drive("set-text", id=edit["id"], value=edit["text"])
+        # A click that reaches the window as a message, past a disabled button, is not taken.
+        other = self.control("SetDefaultButton")
+        self.drive("post", msg=0x0111, wparam=other["id"], lparam=other["hwnd"])  # WM_COMMAND, BN_CLICKED
+        self.assert_no_message(500)
         harness.resume_spooling()
-        self.assertTrue(harness.poll(lambda: self.control("Button2")["enabled"], timeout=60), "the print never ended")
-        found = self.controls()
-        self.assertEqual({name: found[name]["enabled"] for name in self.BUTTONS},
-                         {name: True for name in self.BUTTONS})
-        self.assertEqual(self.drive("focus")[0]["hwnd"], found["Button2"]["hwnd"], "focus back on Print")
+        self.assertTrue(harness.poll(lambda: "PrintProgressBar" not in self.controls(), timeout=60),
+                        "the print never ended")
+        self.assert_at_rest()
+        self.assertEqual(self.drive("focus")[0]["hwnd"], self.control("Button2")["hwnd"], "focus back on Print")
         job = harness.wait_for_job("Zebra", timeout=60)
         self.assertTrue(job == self.data, "the job differs from the file")
         self.assert_no_message()
         self.assertEqual(len(harness.jobs_for("Zebra")), 1)
         self.close()
 
+    def test_cancel_stops_the_print_and_says_so(self):
+        printer = harness.SlowPrinter(self, rate=0)
+        self.start_print("127.0.0.1:%d" % printer.port, size=64 << 20)
+        self.assert_cancel_shown()
+        self.click("Button2")
+        self.assert_message("The print was cancelled.")
+        self.assert_at_rest()
+        # The printer took far less than the file, and the job is no whole job.
+        self.assertLess(len(printer.received), len(self.data))
+        self.close()
+
     def test_closing_while_it_prints_waits_for_the_print(self):
         self.start_print()
+        self.assert_cancel_shown()
         self.drive("close")
         # The window stays while the print is held...
         gone = harness.driver("wait-gone", check=False, hwnd=self.win["hwnd"], timeout=1500)
         self.assertNotIn("gone", gone[-1], "the window closed under its print")
-        self.assert_busy()
         # ...and closes by itself once it has ended.
         harness.resume_spooling()
         self.assertEqual(self.app.wait(60), 0)
         self.assertTrue(harness.wait_for_job("Zebra", timeout=60) == self.data, "the job differs from the file")
+
+
+class InProcess(harness.TestCase):
+    def test_windowed_tests_of_the_windows_side(self):
+        # Real windows over a fake spooler (the end of the session during a print): they need the
+        # display, which the Windows-side test run has not.
+        r = harness.run(harness.tool("win_tests.exe"), ["--gtest_brief=1", "--gtest_filter=Windowed*"],
+                        display=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stdout.decode(errors="replace"))
+        self.assertIn(b"[  PASSED  ]", r.stdout)
 
 
 class LongNames(WindowTest):

@@ -39,6 +39,8 @@
 //   hover                        move the mouse pointer onto the middle of a control
 //   post --msg N [--wparam N] [--lparam N]
 //                                post a message to the window (numbers may be 0x hex)
+//   send --msg N [--wparam N] [--lparam N]
+//                                send a message to the window, wait for its answer and print it
 //   send-struct --msg N [--wparam N] --rect LEFT,TOP,WIDTH,HEIGHT | --size CX,CY
 //                                send a message whose lParam points to a RECT or SIZE placed in
 //                                the window's process; prints the result and the structure after
@@ -729,6 +731,21 @@ int CmdPost(const Args& a) {
   return 0;
 }
 
+// Sends a message as the system sends WM_QUERYENDSESSION and WM_ENDSESSION: it waits for the
+// answer (at most --timeout) and prints it.
+int CmdSend(const Args& a) {
+  std::string error;
+  auto t = ResolveTarget(a, false, error);
+  if (!t) return Fail(error);
+  if (!a.Has(L"msg")) return Fail("--msg is required");
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(t->top, static_cast<UINT>(a.Int(L"msg", 0)), static_cast<WPARAM>(a.Int(L"wparam", 0)),
+                           static_cast<LPARAM>(a.Int(L"lparam", 0)), SMTO_ABORTIFHUNG, a.Timeout(), &result))
+    return Fail("the message was not answered");
+  JsonLine().Add("result", static_cast<long long>(result)).Print();
+  return 0;
+}
+
 // Four whole numbers from "a,b,c,d" (or two from "a,b").
 std::vector<long> Numbers(const std::wstring& text) {
   std::vector<long> v;
@@ -787,7 +804,8 @@ const std::map<std::wstring, std::function<int(const Args&)>>& Commands() {
       {L"click", CmdClick},     {L"combo", CmdCombo},     {L"select", CmdSelect},
       {L"set-text", CmdSetText}, {L"messagebox", CmdMessageBox}, {L"close", CmdClose},
       {L"focus", CmdFocus},     {L"keys", CmdKeys},       {L"capture", CmdCapture},
-      {L"hover", CmdHover},     {L"post", CmdPost},       {L"send-struct", CmdSendStruct}};
+      {L"hover", CmdHover},     {L"post", CmdPost},       {L"send", CmdSend},
+      {L"send-struct", CmdSendStruct}};
   return table;
 }
 

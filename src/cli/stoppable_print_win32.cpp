@@ -1,0 +1,40 @@
+#include "cli/stoppable_print.h"
+
+#include <windows.h>
+
+#include "base/cancel.h"
+#include "base/exception_message.h"
+#include "base/stop_watch_win32.h"
+#include "base/text.h"
+#include "cli/exit_code.h"
+#include "printing/raw_print.h"
+
+namespace vantrelo {
+
+int StoppablePrint(TPrinter& printer, const std::string& file, const TPrintTarget& target,
+                   const std::function<void(const std::string& error)>& report) {
+  TCancelToken cancel;
+  TStopWatchOptions options;
+  options.onStop = [&cancel] { cancel.Request(); };
+  options.reason = "Printing " + ExtractFileName(file) + " to " + target.name;
+  options.onForcedStop = [&report] { report(EPrintCancelled().what()); };
+  options.forcedExitCode = kExitPrintFailed;
+  TStopWatch watch(std::move(options));
+  std::string error;
+  bool failed = false;
+  try {
+    PrintRawFile(printer, file, target, {&cancel, nullptr});
+  } catch (...) {
+    failed = true;
+    error = CurrentExceptionMessage();
+  }
+  if (!watch.ClaimOutcome()) {
+    // The watch has reported the stop and is ending the process: nothing more may be said or done.
+    for (;;) Sleep(INFINITE);
+  }
+  if (!failed) return kExitDone;
+  report(error);  // before the watch ends: the session's end waits for it
+  return kExitPrintFailed;
+}
+
+}  // namespace vantrelo

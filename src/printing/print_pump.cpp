@@ -1,0 +1,39 @@
+#include "printing/print_pump.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vantrelo {
+
+void PumpPrint(TPrintSource& source, TPrintSink& sink, const TPrintControl& control) {
+  const std::uint64_t size = source.Size();
+  if (control.progress) control.progress->total.store(size);
+  TPrintFailure failure = TPrintFailure::Printer;
+  try {
+    // A label needs no more room than its own size.
+    std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPrintPieceSize)));
+    for (std::uint64_t left = size; left > 0;) {
+      control.ThrowIfCancelled();
+      failure = TPrintFailure::File;
+      const std::size_t count = source.ReadPiece(piece.data(), piece.size());
+      failure = TPrintFailure::Printer;
+      sink.Write(piece.data(), count);
+      left -= count;
+      if (control.progress) control.progress->sent.fetch_add(count);
+    }
+    source.Close();
+    // A cancel that comes while the last piece goes still stops the job: it is not ended.
+    control.ThrowIfCancelled();
+    sink.End();
+  } catch (const EPrintCancelled&) {
+    sink.Abort();
+    control.Failed(TPrintFailure::Cancelled);
+    throw;
+  } catch (...) {
+    sink.Abort();
+    control.Failed(failure);
+    throw;
+  }
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,90 @@
+// One print, whatever carries it: the file's bytes are read piece by piece and each piece handed
+// to a sink (the spooler document, a network connection), which is ended once it has them all and
+// aborted on any failure or cancel, so that no half job prints. The command line, the window and
+// the hot folder all print through this one loop; progress and cancel are the loop's.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+#include "base/cancel.h"
+
+namespace vantrelo {
+
+// The bytes a print reads and hands on at a time. Measured under Wine with a 100 MB file: 4 KiB
+// pieces cost twice the time of the read-and-write loop at its best, 16 KiB 20 % more; from
+// 64 KiB to 256 KiB the loop is at its floor; 1 MiB is slower again (the buffer leaves the
+// processor's cache) and 4 MiB five times slower. 256 KiB keeps the spooler calls per 100 MB at
+// about 400 (each a call into the spooler service on Windows) at a quarter megabyte of memory.
+inline constexpr std::size_t kPrintPieceSize = 256 * 1024;
+
+// Where a print's bytes come from: the file, opened and measured before any printer is touched.
+class TPrintSource {
+ public:
+  virtual ~TPrintSource() = default;
+  // The bytes to print: fixed when the file was opened, however it changes later.
+  virtual std::uint64_t Size() const = 0;
+  // Reads the next piece: exactly min(capacity, bytes left) bytes, returned as the count; raises
+  // when the file gives fewer.
+  virtual std::size_t ReadPiece(unsigned char* buffer, std::size_t capacity) = 0;
+  // Every byte has been read: the file is let go before the job is ended.
+  virtual void Close() {}
+};
+
+// Where a print's bytes go: one job on one printer, begun when the sink is made.
+class TPrintSink {
+ public:
+  virtual ~TPrintSink() = default;
+  // Hands on every one of `count` bytes; raises, saying how far the job came, when it cannot.
+  virtual void Write(const unsigned char* data, std::size_t count) = 0;
+  // Every byte is written: completes the job; raises when the printer did not take it whole.
+  virtual void End() = 0;
+  // Abandons the job, so that nothing of it prints where the printer allows that; raises nothing
+  // (it is called while another error is being reported).
+  virtual void Abort() noexcept = 0;
+};
+
+// Raised when a print stops because it was asked to.
+class EPrintCancelled : public std::runtime_error {
+ public:
+  EPrintCancelled() : std::runtime_error("The print was cancelled.") {}
+};
+
+// Where a print that failed went wrong.
+enum class TPrintFailure : int {
+  None,
+  File,       // the file could not be opened or read to its end
+  Printer,    // the printer (or the spooler) could not be reached, refused the job or stopped taking it
+  Cancelled,  // it was asked to stop
+};
+
+// How far a print has come: written by the print's thread, read by any other (a progress bar, the
+// hot folder deciding whether a job may be tried again).
+struct TPrintProgress {
+  std::atomic<std::uint64_t> total{0};  // the file's size, once it is open
+  std::atomic<std::uint64_t> sent{0};   // the bytes the printer (or the spooler) has taken
+  std::atomic<TPrintFailure> failure{TPrintFailure::None};
+};
+
+// What a print listens to and tells; both optional.
+struct TPrintControl {
+  const TCancelToken* cancel = nullptr;
+  TPrintProgress* progress = nullptr;
+
+  // Raises EPrintCancelled once the cancel has been asked for.
+  void ThrowIfCancelled() const {
+    if (cancel && cancel->Requested()) throw EPrintCancelled();
+  }
+  void Failed(TPrintFailure why) const {
+    if (progress) progress->failure.store(why);
+  }
+};
+
+// Sends every byte of `source` through `sink` and ends the job. Any failure (a read error, a sink
+// that raises, a cancel seen between pieces) aborts the sink and is raised again, recorded in the
+// progress as the file's, the printer's or a cancel.
+void PumpPrint(TPrintSource& source, TPrintSink& sink, const TPrintControl& control = {});
+
+}  // namespace vantrelo

@@ -1,0 +1,48 @@
+"""A print from the command line meets the end of the Windows session. Windows tells a program of
+it only through a top-level window: once the print has run for a moment, vantrelo.exe has a hidden
+one, captioned with the reason Windows shows while it waits. The messages are sent as Windows
+sends them: WM_QUERYENDSESSION is answered with a request to wait, and WM_ENDSESSION stops the
+print before it is answered."""
+import unittest
+
+import harness
+
+WM_QUERYENDSESSION = 0x0011
+WM_ENDSESSION = 0x0016
+ENDSESSION_LOGOFF = 0x80000000
+SIZE = 64 << 20  # far more than the socket buffers hold
+
+
+class CommandLinePrint(harness.TestCase):
+    def start_print(self):
+        self.printer = harness.SlowPrinter(self, rate=0)
+        self.box.write("big.prn", b"\x5a" * SIZE)
+        self.app = self.box.start("-f", "big.prn", "-p", self.printer.address)
+        self.addCleanup(self.app.kill)
+        return harness.driver("wait", cls="VantreloStopWatch", exe=self.box.win_exe, hidden=True, timeout=10000)[0]
+
+    def test_the_session_waits_for_the_print_and_its_end_stops_it(self):
+        watch = self.start_print()
+        self.assertEqual(watch["caption"], "Printing big.prn to %s" % self.printer.address)
+        self.assertFalse(watch["visible"])
+        answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
+        self.assertEqual(answer[0]["result"], 0, "Windows was not asked to wait")
+        self.assertIsNone(self.app.proc.poll(), "the print ended on the question alone")
+        # The session ends all the same: the answer comes once the print has stopped.
+        harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1, lparam=ENDSESSION_LOGOFF,
+                       timeout=10000)
+        self.assertEqual(self.app.wait(10), 3)
+        self.assertEqual(self.app.stdout(), b"Could not print. Error: The print was cancelled.\r\n")
+        self.assertLess(len(self.printer.received), SIZE)
+
+    def test_a_label_makes_no_window(self):
+        harness.set_printers(["Zebra"])
+        self.box.write("label.zpl", b"^XA^XZ\r\n")
+        watch = harness.Watch(cls="VantreloStopWatch", exe=self.box.win_exe, hidden=True)
+        r = self.box.run("-f", "label.zpl", "-p", "Zebra", display=True)
+        self.assertEqual((r.returncode, r.stdout), (0, b""))
+        self.assertIsNone(watch.stop(), "a label print made a window")
+
+
+if __name__ == "__main__":
+    unittest.main()
