@@ -42,8 +42,8 @@ class Terminal:
     console program a real console drawn on that terminal. Typing goes to the terminal as a user's
     keys do (Ctrl+C is b"\\x03")."""
 
-    def __init__(self, argv, cwd):
-        env = dict(harness.wine_env(), LC_ALL="C.UTF-8")
+    def __init__(self, argv, cwd, display=False):
+        env = dict(harness.wine_env(display), LC_ALL="C.UTF-8")
         self.argv, self.received, self.code = argv, b"", None
         self.pid, self.fd = pty.fork()
         if self.pid == 0:  # the child becomes the command
@@ -353,6 +353,54 @@ class StandIn(TwinTest):
         # The child ended too: no process of its command line is left.
         left = subprocess.run(["pgrep", "-f", "stopwait " + re.escape(self.win_go)], capture_output=True)
         self.assertEqual(left.stdout, b"")
+
+
+class CtrlCDuringAPrint(TwinTest):
+    """Ctrl+C typed in a Wine console while vantrelo.com waits for a print that is held: the twin
+    passes it on as vantrelo.exe's stop event and waits; vantrelo.exe stops the print and ends
+    with the message and exit code 3, which the twin relays."""
+
+    CANCELLED = b"Could not print. Error: The print was cancelled.\n"
+    SIZE = 16 << 20  # far more than the socket buffers and a piece hold
+
+    def interrupt(self, target):
+        """Prints big.prn to `target` through the twin in a terminal, types Ctrl+C once the print
+        has run for a moment (vantrelo.exe has made its hidden window then), and waits for the end."""
+        self.box.write("big.prn", b"\x5a" * self.SIZE)
+        terminal = Terminal(["wine", self.com, "-f", "big.prn", "-p", target], self.box.dir, display=True)
+        try:
+            harness.driver("wait", cls="VantreloStopWatch", exe=self.box.win_exe, hidden=True, timeout=15000)
+            self.assertTrue(terminal.running(), terminal.received)
+            terminal.type(b"\x03")
+            code = terminal.wait(30)
+        finally:
+            terminal.kill()
+        self.assertEqual(code, 3, terminal.received)
+        self.assertTrue(terminal.shown().endswith(self.CANCELLED), terminal.shown())
+        # vantrelo.exe has ended too.
+        left = subprocess.run(["pgrep", "-f", re.escape(self.box.win_exe)], capture_output=True)
+        self.assertEqual(left.stdout, b"")
+
+    def test_a_network_printer_that_reads_slowly(self):
+        printer = harness.SlowPrinter(self, rate=256 * 1024)
+        self.interrupt(printer.address)
+        self.assertLess(len(printer.received), self.SIZE)
+
+    def test_a_held_spooler_queue(self):
+        # Under Wine the print waits in the call that hands the job to CUPS, which a stop cannot
+        # interrupt: vantrelo.exe gives it a few seconds and then ends as cancelled. Wine asks CUPS
+        # for its queues when a process loads the spooler while no other has it loaded: a window
+        # of another copy keeps it loaded, so that only the job itself meets the held CUPS.
+        harness.set_printers(["Zebra"])
+        holder = harness.Sandbox()
+        self.addCleanup(holder.cleanup)
+        holder.start()
+        holder.window()
+        harness.hold_spooling(self)
+        self.interrupt("Zebra")
+        harness.resume_spooling()
+        harness.wait_until_delivered()
+        self.assertTrue(all(len(job) < self.SIZE for job in harness.jobs_for("Zebra")), "the whole file printed")
 
 
 class ConsoleCharacters(TwinTest):
