@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/console.h"
@@ -90,7 +91,10 @@ int wmain() {
 
   const std::string module = ModulePath();
   const std::optional<std::string> exePath = ProgramBeside(module, "vantrelo.exe");
-  if (!exePath) return CouldNotStart("vantrelo.exe", "the folder of this program is not known (" + module + ")");
+  // Never by the bare name, which Windows would look for in the current folder and along PATH.
+  if (!exePath)
+    return CouldNotStart("vantrelo.exe", module.empty() ? "the path of this program could not be read."
+                                                        : "the path of this program, " + module + ", names no folder.");
   const std::wstring exe = Wide(*exePath);
   std::wstring commandLine = GetCommandLineW();
 
