@@ -32,6 +32,9 @@ SIDE_BY_SIDE = {"comctl32.dll"}
 # system folder explicitly, uxtheme.dll under the process's search order, which the first call
 # restricts to the system folder (DllSearch plants both).
 LOADED_AT_RUN_TIME = {"winspool.drv", "uxtheme.dll"}
+# Mapped by the system into every process before its first instruction, and only looked up
+# (GetModuleHandleW: the console line asks ntdll which device a handle is), never loaded.
+IN_EVERY_PROCESS = {"ntdll.dll"}
 
 
 class PeImage:
@@ -256,7 +259,7 @@ class Image(BuiltImage, unittest.TestCase):
         # Libraries loaded by name at run time are named in the image as text.
         names = library_names(self.pe.data)
         self.assertIn("winspool.drv", names)
-        self.assertEqual(names - KNOWN_DLLS - SIDE_BY_SIDE - LOADED_AT_RUN_TIME, set())
+        self.assertEqual(names - KNOWN_DLLS - SIDE_BY_SIDE - LOADED_AT_RUN_TIME - IN_EVERY_PROCESS, set())
 
     def test_manifest_takes_common_controls_from_the_system(self):
         manifest = self.pe.resource(24, 1)
@@ -276,7 +279,7 @@ class TwinImage(BuiltImage, unittest.TestCase):
         # is a system library.
         self.assertEqual({name for name, _ in self.pe.imports()}, {"kernel32.dll", "msvcrt.dll"})
         self.assertEqual(self.pe.delay_imports(), set())
-        self.assertEqual(library_names(self.pe.data) - KNOWN_DLLS, set())
+        self.assertEqual(library_names(self.pe.data) - KNOWN_DLLS - IN_EVERY_PROCESS, set())
 
 
 # Stand-ins planted beside a copy of the program under these names. Under Wine a library of

@@ -12,12 +12,33 @@
 //   wintool.exe loadlib <name>
 //       LoadLibraryW(<name>) with the default search order (this program does not restrict
 //       it); prints {"loaded":true|false}.
+//
+// Stand-ins for vantrelo.exe beside vantrelo.com (copied there under that name; the twin passes
+// its command line on, so the first word is vantrelo.com's):
+//   wintool.exe emit <step>...
+//       Runs the steps in order and ends with exit code 0 (or the last exit=N):
+//         out=<hex> / err=<hex>    one WriteFile of those bytes to standard output / error
+//         burst=<out|err>,<bytes>,<chunk>   that many bytes (a counting pattern) in writes of <chunk>
+//         bursts=<bytes>,<chunk>   the same to both, one chunk to each in turn
+//         await=<path>             waits (at most 60 s) until the file exists
+//         echo-stdin               copies standard input to standard output until it ends
+//         linger=<path>            starts "wintool linger <path>" with our standard handles
+//         exit=<code>
+//   wintool.exe linger <path>
+//       Holds its standard handles until the file exists (at most 120 s).
+//   wintool.exe stopwait <path>
+//       Opens the stop event of its own process (as vantrelo.exe does) and prints "Waiting for
+//       a stop request." (or "No stop event." and ends with 5); once the event is set prints
+//       "Stop requested.", waits until the file exists, prints "Stopped." and ends with 3. Ends
+//       with 4 when no request comes within 60 s.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "base/stop_request.h"
 
 namespace {
 
@@ -108,6 +129,115 @@ int LoadLib(const std::wstring& name) {
   return m ? 0 : 1;
 }
 
+bool WriteAll(DWORD which, const std::string& bytes) {
+  HANDLE h = GetStdHandle(which);
+  size_t at = 0;
+  while (at < bytes.size()) {
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &written, nullptr)) return false;
+    at += written;
+  }
+  return true;
+}
+
+std::string FromHex(const std::wstring& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::wcstoul(hex.substr(i, 2).c_str(), nullptr, 16));
+  return bytes;
+}
+
+bool AwaitFile(const std::wstring& path, DWORD seconds) {
+  for (DWORD waited = 0; waited < seconds * 20; ++waited) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Byte i of a burst: a pattern that shows a lost, doubled or reordered chunk.
+std::string Pattern(size_t from, size_t count) {
+  std::string bytes(count, '\0');
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((from + i) % 251);
+  return bytes;
+}
+
+int Emit(const std::vector<std::wstring>& steps) {
+  int code = 0;
+  for (const std::wstring& step : steps) {
+    const size_t eq = step.find(L'=');
+    const std::wstring key = step.substr(0, eq), value = eq == std::wstring::npos ? L"" : step.substr(eq + 1);
+    bool ok = true;
+    if (key == L"out" || key == L"err") {
+      ok = WriteAll(key == L"out" ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, FromHex(value));
+    } else if (key == L"burst" || key == L"bursts") {
+      std::vector<std::wstring> parts;
+      for (size_t at = 0;;) {
+        const size_t comma = value.find(L',', at);
+        parts.push_back(value.substr(at, comma - at));
+        if (comma == std::wstring::npos) break;
+        at = comma + 1;
+      }
+      const bool both = key == L"bursts";
+      if (parts.size() != (both ? 2u : 3u)) return 2;
+      const size_t total = std::wcstoull(parts[both ? 0 : 1].c_str(), nullptr, 10);
+      const size_t chunk = std::wcstoull(parts[both ? 1 : 2].c_str(), nullptr, 10);
+      const DWORD only = parts[0] == L"err" ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+      for (size_t at = 0; ok && at < total && chunk > 0; at += chunk) {
+        const std::string bytes = Pattern(at, chunk < total - at ? chunk : total - at);
+        ok = both ? WriteAll(STD_OUTPUT_HANDLE, bytes) && WriteAll(STD_ERROR_HANDLE, bytes) : WriteAll(only, bytes);
+      }
+    } else if (key == L"await") {
+      ok = AwaitFile(value, 60);
+    } else if (key == L"echo-stdin") {
+      char buf[4096];
+      DWORD got = 0;
+      while (ok && ReadFile(GetStdHandle(STD_INPUT_HANDLE), buf, sizeof buf, &got, nullptr) && got > 0)
+        ok = WriteAll(STD_OUTPUT_HANDLE, std::string(buf, got));
+    } else if (key == L"linger") {
+      wchar_t self[MAX_PATH];
+      GetModuleFileNameW(nullptr, self, MAX_PATH);
+      std::wstring line = L"wintool linger \"" + value + L"\"";
+      STARTUPINFOW si = {};
+      si.cb = sizeof si;
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+      si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+      PROCESS_INFORMATION pi = {};
+      ok = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+      if (ok) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+      }
+    } else if (key == L"exit") {
+      code = static_cast<int>(std::wcstoul(value.c_str(), nullptr, 10));
+    } else {
+      return 2;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "wintool: %ls failed: %lu\n", step.c_str(), GetLastError());
+      return 125;
+    }
+  }
+  return code;
+}
+
+int StopWait(const std::wstring& path) {
+  const std::string name = vantrelo::StopEventName(GetCurrentProcessId());
+  HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
+  if (!stop) {
+    WriteAll(STD_OUTPUT_HANDLE, "No stop event.\r\n");
+    return 5;
+  }
+  WriteAll(STD_OUTPUT_HANDLE, "Waiting for a stop request.\r\n");
+  if (WaitForSingleObject(stop, 60000) != WAIT_OBJECT_0) return 4;
+  WriteAll(STD_OUTPUT_HANDLE, "Stop requested.\r\n");
+  AwaitFile(path, 60);
+  WriteAll(STD_OUTPUT_HANDLE, "Stopped.\r\n");
+  return 3;
+}
+
 // The value after --name, or `def`.
 std::wstring Option(const std::vector<std::wstring>& args, const wchar_t* name, const wchar_t* def) {
   for (size_t i = 0; i + 1 < args.size(); ++i)
@@ -126,6 +256,9 @@ int wmain(int argc, wchar_t** argv) {
     return Spawn(args[1], args[2],
                  static_cast<DWORD>(std::wcstoul(Option(args, L"--timeout", L"30000").c_str(), nullptr, 10)));
   if (args.size() == 2 && args[0] == L"loadlib") return LoadLib(args[1]);
-  std::fputs("usage: wintool hold|spawn|loadlib ... (see the head of wintool.cpp)\n", stderr);
+  if (!args.empty() && args[0] == L"emit") return Emit(std::vector<std::wstring>(args.begin() + 1, args.end()));
+  if (args.size() == 2 && args[0] == L"linger") return AwaitFile(args[1], 120) ? 0 : 1;
+  if (args.size() == 2 && args[0] == L"stopwait") return StopWait(args[1]);
+  std::fputs("usage: wintool hold|spawn|loadlib|emit|linger|stopwait ... (see the head of wintool.cpp)\n", stderr);
   return 2;
 }
