@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/console.h"
 #include "base/handles_win32.h"
 #include "base/stop_request.h"
 #include "base/text_win32.h"
@@ -114,6 +115,8 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
   state_->doneEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   // The twin made the event before this process ran; without a twin there is none.
   state_->stopEvent.Reset(OpenEventW(SYNCHRONIZE, FALSE, Wide(StopEventName(GetCurrentProcessId())).c_str()));
+  // A console that this process attached itself to, to write its lines, is interrupted.
+  OnConsoleStop([state = state_] { state->AskStop(); });
   if (!state_->doneEvent) return;  // nothing to wait with: the work runs unwatched
   if (!state_->stopEvent && state_->options.reason.empty()) return;  // nothing to watch
   try {
@@ -126,6 +129,7 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
 bool TStopWatch::ClaimOutcome() { return !state_->claimed.exchange(true); }
 
 TStopWatch::~TStopWatch() {
+  OnConsoleStop(nullptr);
   ClaimOutcome();
   if (state_->doneEvent) SetEvent(state_->doneEvent.Get());
   if (state_->thread.joinable()) state_->thread.join();

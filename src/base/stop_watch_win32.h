@@ -1,6 +1,7 @@
 // While work runs that must not be cut off half-way (a print from the command line, a hot
 // folder), listens for every request from outside the process to stop it:
-//  - the console twin's stop event (Ctrl+C, Ctrl+Break or the closing of its console), at once;
+//  - the console twin's stop event (Ctrl+C, Ctrl+Break or the closing of its console), at once,
+//    and the same from a console this process attached itself to (OnConsoleStop);
 //  - the end of the Windows session. A program is told of it only through a top-level window, so
 //    once the work has run for a moment (a label is done before that, and costs nothing more) a
 //    hidden one is made whose caption is the reason: Windows is asked to wait
