@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "base/console.h"
@@ -20,8 +21,17 @@ struct TStopWatch::TState {
   std::atomic<bool> stopAsked{false};
   std::thread thread;
 
+  std::mutex stopMutex;  // onStop never runs once the watch has ended (it may use the work's state)
+  bool ended = false;
+
   void AskStop() {
-    if (!stopAsked.exchange(true) && options.onStop) options.onStop();
+    std::lock_guard<std::mutex> lock(stopMutex);
+    if (!ended && !stopAsked.exchange(true) && options.onStop) options.onStop();
+  }
+
+  void End() {
+    std::lock_guard<std::mutex> lock(stopMutex);
+    ended = true;
   }
 
   bool WorkEnded(DWORD waitMs) const { return WaitForSingleObject(doneEvent.Get(), waitMs) == WAIT_OBJECT_0; }
@@ -130,6 +140,7 @@ bool TStopWatch::ClaimOutcome() { return !state_->claimed.exchange(true); }
 
 TStopWatch::~TStopWatch() {
   OnConsoleStop(nullptr);
+  state_->End();
   ClaimOutcome();
   if (state_->doneEvent) SetEvent(state_->doneEvent.Get());
   if (state_->thread.joinable()) state_->thread.join();
