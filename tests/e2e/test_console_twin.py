@@ -403,6 +403,48 @@ class CtrlCDuringAPrint(TwinTest):
         self.assertTrue(all(len(job) < self.SIZE for job in harness.jobs_for("Zebra")), "the whole file printed")
 
 
+class CtrlCWithTheWindow(TwinTest):
+    """Ctrl+C typed in the console that waits for the window: the window closes as with its Close
+    button, a print it runs is cancelled first (and no box waits for a click), and the twin ends
+    with exit code 0."""
+
+    def start_window(self):
+        self.terminal = Terminal(["wine", self.com], self.box.dir, display=True)
+        self.addCleanup(self.terminal.kill)
+        return self.box.window()
+
+    def test_the_window_closes(self):
+        win = self.start_window()
+        self.terminal.type(b"\x03")
+        harness.driver("wait-gone", hwnd=win["hwnd"], timeout=10000)
+        self.assertEqual(self.terminal.wait(30), 0)
+
+    def test_a_print_is_cancelled_and_the_window_closes(self):
+        printer = harness.SlowPrinter(self, rate=0)
+        self.box.write("vantrelo.ini", ("[NetworkPrinters]\r\nSlow=127.0.0.1:%d\r\n" % printer.port).encode())
+        self.box.write("big.prn", b"\x5a" * (64 << 20))
+        win = self.start_window()
+        drive = lambda command, **o: harness.driver(command, hwnd=win["hwnd"], **o)  # noqa: E731
+        controls = drive("controls")
+        combo = next(c for c in controls if c["class"].lower() == "combobox")
+        drive("select", id=combo["id"], item="Slow")
+        # The file field takes no typing: the file comes through the "..." button's dialog.
+        browse = next(c for c in controls if c["class"].lower() == "button" and c["text"] == "...")
+        drive("click", id=browse["id"])
+        dialog = harness.driver("wait", cls="#32770", exe=self.box.win_exe, caption="Open", timeout=8000)[0]
+        harness.driver("set-text", hwnd=dialog["hwnd"], id=1148, ctl_class="Edit",
+                       value=harness.win_path(self.box.path("big.prn")))
+        harness.driver("messagebox", hwnd=dialog["hwnd"], press="Open")
+        harness.driver("wait-gone", hwnd=dialog["hwnd"], timeout=8000)
+        drive("click", text="Print", ctl_class="Button")
+        self.assertTrue(harness.poll(lambda: any(c["text"] == "Cancel" for c in drive("controls")), timeout=10),
+                        "the print did not start")
+        self.terminal.type(b"\x03")
+        harness.driver("wait-gone", hwnd=win["hwnd"], timeout=10000)
+        self.assertEqual(self.terminal.wait(30), 0)
+        self.assertLess(len(printer.received), 64 << 20)
+
+
 class ConsoleCharacters(TwinTest):
     """A line with characters beyond ASCII, in a console window and in a pipe."""
 
