@@ -41,8 +41,11 @@ using TAddrInfo = std::unique_ptr<ADDRINFOW, TAddrInfoDeleter>;
 constexpr unsigned long kSliceMs = 100;
 
 // Where the system cannot count unacknowledged bytes, the send buffer is kept this small (and no
-// send offers more): what the printer has not taken is then never far behind what was handed over.
-constexpr int kSmallSendBuffer = 32 * 1024;
+// send offers more): what the printer has not taken is then never far behind what was handed over,
+// and a printer that reads 16 KiB a second empties it in seconds. (Under Wine on the loopback a
+// 100 MB print takes about twice as long as with the system's own buffer; a printer on a network
+// takes far less than such a buffer lets through.)
+constexpr int kSmallSendBuffer = 64 * 1024;
 
 // At most this much of what the printer sends back is read at a time.
 constexpr int kDrainLimit = 1024 * 1024;
@@ -406,7 +409,6 @@ struct TNetworkSink::TConnection {
   sockaddr_storage local{}, remote{};
   bool tcpInfo = false;  // SIO_TCP_INFO counts what the printer acknowledged
   bool listed = false;   // the connection was seen in the system's TCP table
-  bool tableWorks = false;
   bool peerClosed = false;
   int chunk = INT_MAX;  // the most one send offers
   std::unique_ptr<TDelivery> delivery;
@@ -432,12 +434,11 @@ struct TNetworkSink::TConnection {
       DWORD state = 0;
       switch (TableState(local, remote, state)) {
         case TListed::Yes:
-          listed = tableWorks = true;
+          listed = true;
           reading.side = SideOfTableState(state);
           break;
         case TListed::No:
           // Gone only once it was there: a system that does not list it says nothing.
-          tableWorks = true;
           if (listed) reading.side = TSendSide::Gone;
           break;
         case TListed::Failed:
@@ -486,6 +487,7 @@ struct TNetworkSink::TConnection {
   // Waits one slice for `events` and handles what came: a reset fails the print, what the printer
   // sent is read. The socket is polled alone (see Connect). Gives the events that came.
   SHORT PollOnce(SHORT events) {
+    const bool closedBefore = peerClosed;
     if (peerClosed) events &= ~POLLRDNORM;
     if (events == 0) {
       Pause(cancel, kSliceMs);
@@ -501,8 +503,8 @@ struct TNetworkSink::TConnection {
       Broken(error != 0 ? error : WSAECONNRESET);
     }
     if (!peerClosed && (polled.revents & (POLLRDNORM | POLLHUP))) Drain();
-    // The printer closed its side: nothing more comes to read, and the poll would answer at once.
-    if (peerClosed && !(polled.revents & POLLWRNORM)) Pause(cancel, kSliceMs);
+    // The printer had closed its side: nothing more comes to read, and the poll answers at once.
+    if (closedBefore && !(polled.revents & POLLWRNORM)) Pause(cancel, kSliceMs);
     return polled.revents;
   }
 
@@ -544,25 +546,37 @@ struct TNetworkSink::TConnection {
   void Finish() {
     if (shutdown(socket.Get(), SD_SEND) != 0) Broken(WSAGetLastError());
     const ULONGLONG began = Now();
-    ULONGLONG allTakenAt = 0;
+    ULONGLONG allTakenAt = 0, looked = began;
+    bool wasClosed = false;
     for (;;) {
-      ThrowIfCancelled(cancel);
-      Observe(true);
+      // A look at the connection (the TCP table costs milliseconds) once a slice, the first after
+      // one (most printers close their side at once), and at once when the printer closes its
+      // side; none once it has every byte.
+      if (!delivery->AllTaken() && (Now() - looked >= kSliceMs || peerClosed != wasClosed)) {
+        Observe(true);
+        looked = Now();
+        wasClosed = peerClosed;
+      }
       const ULONGLONG now = Now();
       if (delivery->AllTaken()) {
         if (!allTakenAt) allTakenAt = now;
         // A printer that closes its side too is done; one that keeps the connection open (as
-        // label printers do) has every byte all the same.
-        if (peerClosed || now - allTakenAt >= timeouts.closeMs) return;
-      } else if (!tcpInfo && !tableWorks) {
-        // Nothing tells what was acknowledged: the printer's normal close, or its silence, is all.
+        // label printers do) has every byte all the same, and so does one whose print is
+        // cancelled now: too late to stop it.
+        if (peerClosed || now - allTakenAt >= timeouts.closeMs || (cancel && cancel->Requested())) return;
+      } else if (!tcpInfo && !listed) {
+        // Nothing tells what was acknowledged (the system's table does not list the connection):
+        // the printer's normal close, or its silence, is all there is to go by.
         if (peerClosed || now - began >= timeouts.closeMs) return;
+        ThrowIfCancelled(cancel);
       } else {
         CheckStall();
+        ThrowIfCancelled(cancel);
       }
       PollOnce(POLLRDNORM);
     }
   }
+
 };
 
 TNetworkSink::TNetworkSink(const TPrinterAddress& address, std::uint64_t size, const TNetworkOptions& options,
