@@ -2,6 +2,7 @@
 #include "base/console.h"
 #include "cli/commands.h"
 #include "cli/stoppable_print.h"
+#include "printing/printer_address.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
 #include "settings/settings.h"
@@ -19,6 +20,8 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   const std::optional<TPrintTarget> target = FindPrintTarget(printerObject, settings, printer);
   if (!target) {
     ConsoleWriteLine("The specified printer does not exist!");
+    // A direct address that cannot be used says why, on a line of its own.
+    if (const std::string problem = DirectAddressProblem(printer); !problem.empty()) ConsoleWriteLine(problem);
     return kExitPrinterMissing;
   }
   return StoppablePrint(printerObject, file, *target,
