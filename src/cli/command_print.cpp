@@ -15,8 +15,12 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     return kExitFileMissing;
   }
   const std::string settings = SettingsFileName(args.ParamStr(0));
-  const std::string printer = ResolvePrinter(printerObject, settings, args.OptionValue('p'), file);
-  const std::optional<TPrintTarget> target = FindPrintTarget(printerObject, settings, printer);
+  const TPrintSelection selection = SelectPrintTarget(printerObject, settings, args.OptionValue('p'), file);
+  if (!selection.settings.Ok()) {
+    ConsoleWriteLine(SettingsUnreadableText(settings, selection.settings) + " Nothing was printed.");
+    return kExitPrintFailed;
+  }
+  const std::optional<TPrintTarget>& target = selection.target;
   if (!target) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;

@@ -24,7 +24,8 @@ TWinPrinter::~TWinPrinter() = default;
 void TWinPrinter::Enumerate() {
   const std::string defaultName = spooler_.DefaultPrinterName();
   const std::optional<std::uint32_t> session = spooler_.ProcessSessionId();
-  list_ = OrderPrinterList(spooler_.EnumeratePrinters(), defaultName, session);
+  list_ = OrderPrinterList(spooler_.EnumeratePrinters(), defaultName, session,
+                           [this](std::string_view a, std::string_view b) { return spooler_.SameName(a, b); });
   enumerated_ = true;
 }
 

@@ -47,11 +47,11 @@ bool BelongsToOtherSession(const TSpoolerPrinter& printer, std::optional<std::ui
 
 std::vector<TSpoolerPrinter> OrderPrinterList(const std::vector<TSpoolerPrinter>& reported,
                                               std::string_view defaultName,
-                                              std::optional<std::uint32_t> session) {
+                                              std::optional<std::uint32_t> session, const TSameName& sameName) {
   std::vector<TSpoolerPrinter> list;
   list.reserve(reported.size());
   for (const TSpoolerPrinter& p : reported) {
-    const bool isDefault = !defaultName.empty() && SameTextAscii(p.Name, defaultName);
+    const bool isDefault = !defaultName.empty() && sameName(p.Name, defaultName);
     if (isDefault)
       list.insert(list.begin(), p);
     else if (!BelongsToOtherSession(p, session))

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printing/printer_name.h"
 #include "printing/spooler.h"
 
 namespace vantrelo {
@@ -26,9 +27,10 @@ std::optional<std::uint64_t> SessionNumberInName(std::string_view name);
 bool BelongsToOtherSession(const TSpoolerPrinter& printer, std::optional<std::uint32_t> session);
 
 // The installed printers as the list shows them: the spooler's order, with the Windows default
-// printer moved to the top and the printers redirected into other sessions left out.
+// printer (found by `sameName`) moved to the top and the printers redirected into other
+// sessions left out.
 std::vector<TSpoolerPrinter> OrderPrinterList(const std::vector<TSpoolerPrinter>& reported,
                                               std::string_view defaultName,
-                                              std::optional<std::uint32_t> session);
+                                              std::optional<std::uint32_t> session, const TSameName& sameName);
 
 }  // namespace vantrelo

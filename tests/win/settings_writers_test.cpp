@@ -148,8 +148,10 @@ TEST_F(SettingsFile, AFailedSwapKeepsTheOldFileAndLeavesNoTemporaryFile) {
   WriteBytes(Ini(), original);
   HANDLE held = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const TFileStamp version = StampOf(Ini());
   for (bool posix : {true, false})
-    EXPECT_FALSE(ReplaceFileContents(ResolveWriteTarget(Narrow(Ini().wstring())), "[Settings]\r\n", posix));
+    EXPECT_EQ(SwapFileContents(ResolveWriteTarget(Narrow(Ini().wstring())), "[Settings]\r\n", version, posix),
+              TSwapResult::Held);
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(Ini()), original);
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
