@@ -253,7 +253,7 @@ TRestoreResult RestoreLeftBackup(const std::string& path) {
       DWORD error = 0;
       TFileHandle h = OpenOurs(backups[i].path, DELETE, error);
       if (!h) {
-        ours = error == 0;
+        ours = error != 0;  // a link or a folder is passed over; one held is waited for
         SetLastError(error);
         return !ours;
       }
