@@ -218,8 +218,23 @@ TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
       }
       superseding = false;  // not on this system or volume
     }
-    // The classic rename refuses a target that is open anywhere, ours included.
+    // The classic rename refuses a target that is open anywhere, ours included. Once it is let
+    // go, its size and time are looked at once more by name, the quickest look there is, right
+    // before the rename: that leaves the least time for a save to slip in unseen.
     held.Reset();
+    WIN32_FILE_ATTRIBUTE_DATA last;
+    if (!GetFileAttributesExW(targetPath.c_str(), GetFileExInfoStandard, &last)) {
+      if (!IsMissingFileError(GetLastError())) return false;
+      result = TSwapResult::Changed;
+      return true;
+    }
+    const std::uint64_t lastSize = (static_cast<std::uint64_t>(last.nFileSizeHigh) << 32) | last.nFileSizeLow;
+    const std::uint64_t lastWrite =
+        (static_cast<std::uint64_t>(last.ftLastWriteTime.dwHighDateTime) << 32) | last.ftLastWriteTime.dwLowDateTime;
+    if (lastSize != expected->size || lastWrite != expected->lastWrite) {
+      result = TSwapResult::Changed;
+      return true;
+    }
     return RenameByHandle(file.Get(), targetPath, FILE_RENAME_FLAG_REPLACE_IF_EXISTS);
   });
   if (!swapped) return IsTransientFileError(GetLastError()) ? TSwapResult::Held : TSwapResult::Failed;
