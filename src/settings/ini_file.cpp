@@ -78,8 +78,9 @@ std::string TextToUtf16Bytes(std::string_view s, bool littleEndian) {
 
 bool IsUtf16(TIniEncoding e) { return e == TIniEncoding::Utf16Le || e == TIniEncoding::Utf16Be; }
 
-// Line records hold 32-bit positions.
+// Line records hold 32-bit positions and 29-bit lengths.
 constexpr size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
+constexpr size_t kMaxLine = (size_t{1} << 29) - 1;
 
 }  // namespace
 
@@ -117,7 +118,8 @@ TIniFile TIniFile::Parse(std::string bytes) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view raw = text.substr(pos, end - pos);
-    const TLine held{static_cast<std::uint32_t>(pos), static_cast<std::uint32_t>(raw.size()), TKind::Other};
+    if (raw.size() > kMaxLine) throw std::length_error("settings line too long");
+    const size_t offset = pos;
     pos = end;
     if (pos < text.size()) pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
 
@@ -142,7 +144,8 @@ TIniFile TIniFile::Parse(std::string bytes) {
     }
     // Before the first comment or header a line belongs nowhere: it is kept as it stands.
     if (!opened) kind = TKind::Stray;
-    doc.lines_.push_back({held.offset, held.length, kind});
+    doc.lines_.push_back(
+        {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(raw.size()), static_cast<std::uint32_t>(kind)});
   }
   return doc;
 }
@@ -156,7 +159,7 @@ std::string TIniFile::Serialize() const {
   bool firstHeader = true;
   for (const TLine& l : lines_) {
     const std::string_view raw = Text(l);
-    switch (l.kind) {
+    switch (l.Kind()) {
       case TKind::Stray:
       case TKind::Other:
       case TKind::Written:
@@ -200,8 +203,9 @@ std::string TIniFile::Serialize() const {
 }
 
 TIniFile::TLine TIniFile::Hold(std::string_view text, TKind kind) {
-  if (text_.size() + text.size() >= kMaxText) throw std::length_error("settings text too large");
-  const TLine held{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()), kind};
+  if (text_.size() + text.size() >= kMaxText || text.size() > kMaxLine) throw std::length_error("settings text too large");
+  const TLine held{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()),
+                   static_cast<std::uint32_t>(kind)};
   text_.append(text);
   return held;
 }
@@ -209,14 +213,14 @@ TIniFile::TLine TIniFile::Hold(std::string_view text, TKind kind) {
 size_t TIniFile::FindSection(std::string_view name) const {
   if (!Findable(name)) return std::string::npos;
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].kind == TKind::Header && SameTextAscii(Classify(Text(lines_[i])).text, name)) return i;
+    if (lines_[i].Kind() == TKind::Header && SameTextAscii(Classify(Text(lines_[i])).text, name)) return i;
   return std::string::npos;
 }
 
 size_t TIniFile::FindEntry(size_t header, std::string_view key) const {
   if (!Findable(key)) return std::string::npos;
-  for (size_t i = header + 1; i < lines_.size() && lines_[i].kind != TKind::Header; ++i)
-    if ((lines_[i].kind == TKind::Entry || lines_[i].kind == TKind::Written) &&
+  for (size_t i = header + 1; i < lines_.size() && lines_[i].Kind() != TKind::Header; ++i)
+    if ((lines_[i].Kind() == TKind::Entry || lines_[i].Kind() == TKind::Written) &&
         SameTextAscii(Classify(Text(lines_[i])).text, key))
       return i;
   return std::string::npos;
@@ -224,7 +228,7 @@ size_t TIniFile::FindEntry(size_t header, std::string_view key) const {
 
 size_t TIniFile::SectionEnd(size_t header) const {
   size_t i = header + 1;
-  while (i < lines_.size() && lines_[i].kind != TKind::Header) ++i;
+  while (i < lines_.size() && lines_[i].Kind() != TKind::Header) ++i;
   return i;
 }
 
@@ -250,8 +254,8 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSection(std::stri
   const size_t header = FindSection(section);
   if (header == std::string::npos) return entries;
   std::unordered_set<std::string> seen;  // what a lookup finds: the first entry of a key
-  for (size_t i = header + 1; i < lines_.size() && lines_[i].kind != TKind::Header; ++i) {
-    if (lines_[i].kind != TKind::Entry && lines_[i].kind != TKind::Written) continue;
+  for (size_t i = header + 1; i < lines_.size() && lines_[i].Kind() != TKind::Header; ++i) {
+    if (lines_[i].Kind() != TKind::Entry && lines_[i].Kind() != TKind::Written) continue;
     const Line e = Classify(Text(lines_[i]));
     if (!Findable(e.text) || !seen.insert(AsciiLower(e.text)).second) continue;
     entries.emplace_back(AsText(e.text), ValueText(e.value));

@@ -35,8 +35,9 @@ class TIniFile {
   // An empty document; it is written as UTF-8 without a byte-order mark.
   TIniFile() = default;
 
-  // Parses a whole file. Never fails for text below 4 GiB (the settings reader refuses larger
-  // files before it parses them; larger text raises std::length_error): any bytes give a document.
+  // Parses a whole file. Never fails for text below 4 GiB with no line of 512 MiB (the settings
+  // reader refuses larger files before it parses them; more raises std::length_error): any bytes
+  // give a document.
   static TIniFile Parse(std::string bytes);
 
   // The whole file in the rewrite layout, CR LF after every line, in the encoding found on reading.
@@ -69,11 +70,13 @@ class TIniFile {
  private:
   // Written: an entry changed or added here, held exactly as it is written.
   enum class TKind : std::uint8_t { Stray, Comment, Header, Entry, Written, Other };
-  // A kept line: its bytes in text_ (without the line end).
+  // A kept line: its bytes in text_ (without the line end). Eight bytes, so that a file of short
+  // lines costs little more than its size.
   struct TLine {
     std::uint32_t offset;
-    std::uint32_t length;
-    TKind kind;
+    std::uint32_t length : 29;
+    std::uint32_t kindBits : 3;
+    TKind Kind() const { return static_cast<TKind>(kindBits); }
   };
 
   std::string_view Text(const TLine& line) const { return std::string_view(text_).substr(line.offset, line.length); }
