@@ -505,7 +505,7 @@ def main():
         rounds = timed_rounds(settings_cmds, plans["big"], 1, env, work,
                               after_round=lambda: (settle(), collect_jobs(len(settings_cmds), len(label))))
         counts["settings"] = len(rounds)
-        context.append(timing("context: 2 KB label, bare file, 50 MB settings file / the same with a 46-byte one",
+        figures.append(timing("context: 2 KB label, bare file, 50 MB settings file / the same with a 46-byte one",
                               rounds, "large", "bare"))
         for _ in range(3):
             settle()

@@ -6,8 +6,10 @@ chose.
 
 A write checks just before its swap that the file is still the version it read. Under Wine (as on
 FAT and network shares) the file must be let go for the rename, so a save that lands between that
-check and the rename is replaced; the test finds, for each hand edit it sees lost, the write that
-lost it, and such an edit must have been saved while that write was already running."""
+check and the rename is replaced. Such a save lands while the write is running and while its
+temporary file stands written beside the settings file, waiting for the rename: the test finds, for
+each hand edit it sees lost, the write that lost it, and the edit must have been saved while that
+write was running and a temporary file of a write was there."""
 import os
 import random
 import re
@@ -49,14 +51,15 @@ def writes_in(data):
 class Editor(threading.Thread):
     """Edits the file like a person at a very fast keyboard: reads it, checks that every edit it
     saved before is still there, adds one more line, switches the printer of zpl files, saves.
-    Keeps, for each save, its time and the writers' keys it held, and for each edit it finds
-    lost, the keys the file held then: the write that lost the edit is among those."""
+    Keeps, for each save, its time, the writers' keys it held and whether a write's temporary
+    file stood beside the file as the save took effect, and for each edit it finds lost, the keys
+    the file held then: the write that lost the edit is among those."""
 
     def __init__(self, path, save, seed):
         super().__init__(daemon=True)
         self.path, self.save, self.rnd = path, save, random.Random(seed)
         self.stop, self.error = threading.Event(), None
-        self.saved = []  # (time the save was done, writers' keys in it), one per edit
+        self.saved = []  # (time the save was done, writers' keys in it, a write's temporary file there), one per edit
         self.lost = {}   # edit -> writers' keys in the file that was found without it
 
     def run(self):
@@ -72,23 +75,33 @@ class Editor(threading.Thread):
                     data = data.replace(b"\r\nzpl=Label2\r\n", b"\r\nzpl=Label3\r\n", 1)
                 else:
                     data = data.replace(b"\r\nzpl=Label3\r\n", b"\r\nzpl=Label2\r\n", 1)
-                self.save(self.path, data + edit_mark(len(self.saved) + 1))
-                self.saved.append((time.monotonic(), writes_in(data)))
+                pending = self.save(self.path, data + edit_mark(len(self.saved) + 1))
+                self.saved.append((time.monotonic(), writes_in(data), pending))
                 time.sleep(self.rnd.uniform(0.03, 0.2))
         except Exception as e:  # reported by the test
             self.error = e
 
 
+def write_pending(folder):
+    """Whether a write's temporary file stands in `folder`."""
+    return any(re.fullmatch(r"vantrelo\.ini\.[0-9a-f]{16}\.tmp", n) for n in os.listdir(folder))
+
+
 def save_by_rename(path, data):
+    """Saves as editors that keep a backup do; says whether a write was pending as it took effect."""
     saved = os.path.join(os.path.dirname(path), "editor-save.tmp")
     with open(saved, "wb") as f:
         f.write(data)
+    pending = write_pending(os.path.dirname(path))
     os.replace(saved, path)
+    return pending
 
 
 def save_in_place(path, data):
+    pending = write_pending(os.path.dirname(path))
     with open(path, "wb") as f:  # emptied here, written below
         f.write(data)
+    return pending
 
 
 class SettingsEditors(harness.TestCase):
@@ -142,19 +155,20 @@ class SettingsEditors(harness.TestCase):
         missing = set(range(1, len(editor.saved) + 1)) - edits_in(data)
 
         # The write that lost an edit: the first to end after the save among those whose keys
-        # the file held when the edit was found lost, and the save did not.
+        # the file held when the edit was found lost, and the save did not. It must have been
+        # running, with a temporary file written, when the edit was saved.
         outside = []
         for n, keys in sorted(editor.lost.items()):
-            saved_at, kept = editor.saved[n - 1]
+            saved_at, kept, pending = editor.saved[n - 1]
             culprits = sorted((writes[k] for k in keys - kept if writes[k][1] > saved_at), key=lambda w: w[1])
-            if not culprits or culprits[0][0] > saved_at:
+            if not culprits or culprits[0][0] > saved_at or not pending:
                 outside.append(n)
 
         jobs = harness.jobs_by_printer()
         changing = [w for w in writes.values() if w[2] == 4 and b"kept changing" in w[3]]
         printed = [p for p in prints if p[0] == 0]
         sys.stderr.write("\n%s: %d saves, %d writes (%d refused: the file kept changing), %d prints (%d stopped), "
-                         "%d lost edits (%d saved before the write that lost them began), "
+                         "%d lost edits (%d of them outside the moment between a write's check and its rename), "
                          "%d labels at a printer no version chose\n"
                          % (what, len(editor.saved), len(writes), len(changing), len(prints),
                             len(prints) - len(printed), len(editor.lost), len(outside), jobs.get("Label1", 0)))
@@ -164,7 +178,7 @@ class SettingsEditors(harness.TestCase):
         self.assertGreater(len(printed), 10)
         self.assertEqual([w for w in writes.values() if w[2] != 0 and w not in changing], [], "a write failed")
         self.assertEqual([p for p in prints if p[0] != 0], [], "a print did not print")
-        self.assertEqual(outside, [], "hand edits lost to a write that began after they were saved")
+        self.assertEqual(outside, [], "hand edits lost outside the moment between a write's check and its rename")
         self.assertLessEqual(missing, set(editor.lost), "hand edits lost at the end")
         self.assertEqual(jobs.get("Label1", 0), 0, "a label went to a printer that no version of the file chose")
         self.assertEqual(jobs.get("Label2", 0) + jobs.get("Label3", 0), len(printed))
