@@ -113,6 +113,9 @@ TIniFile TIniFile::Parse(std::string bytes) {
   doc.lines_.reserve(breaks + 1);
 
   bool opened = false;  // a comment or a header has been seen: no more stray lines
+  // Blank lines before a stray line are kept with it, so that the file begins as it did (a line
+  // that is dropped could uncover bytes that read as a byte-order mark).
+  std::vector<TLine> blanks;
   size_t pos = begin;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
@@ -126,6 +129,9 @@ TIniFile TIniFile::Parse(std::string bytes) {
     TKind kind = TKind::Other;
     switch (Classify(raw).kind) {
       case LineKind::Empty:
+        if (!opened)
+          blanks.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(raw.size()),
+                            static_cast<std::uint32_t>(TKind::Stray)});
         continue;
       case LineKind::Comment:
         kind = TKind::Comment;
@@ -143,7 +149,11 @@ TIniFile TIniFile::Parse(std::string bytes) {
         break;
     }
     // Before the first comment or header a line belongs nowhere: it is kept as it stands.
-    if (!opened) kind = TKind::Stray;
+    if (!opened) {
+      kind = TKind::Stray;
+      doc.lines_.insert(doc.lines_.end(), blanks.begin(), blanks.end());
+    }
+    blanks.clear();
     doc.lines_.push_back(
         {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(raw.size()), static_cast<std::uint32_t>(kind)});
   }

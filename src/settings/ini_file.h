@@ -22,14 +22,15 @@ enum class TIniEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
 // code unit comes back unchanged.
 //
 // What a rewrite writes for each kind of line:
-//   - lines before the first comment and the first header: word for word (never found);
+//   - lines before the first comment and the first header: word for word, blank ones among and
+//     before them too (never found);
 //   - a comment line (";"): trimmed; one before the first header opens the leading block, which
 //     stays at the top and whose entries are never found either;
 //   - a header "[Name]": trimmed; a header followed by blanks and a ";" comment
 //     ("[Name]   ; note"): word for word;
 //   - an entry "key = value": key + "=" + value, trimmed around the "=";
 //   - any other line (no "="): word for word.
-// Blank lines are dropped; every header but the first gets one empty line before it.
+// Other blank lines are dropped; every header but the first gets one empty line before it.
 class TIniFile {
  public:
   // An empty document; it is written as UTF-8 without a byte-order mark.
