@@ -130,7 +130,7 @@ class SettingsFile(BadInputTest):
             self.assertIn(b"Vantrelo default printer: " + readable_default.encode() + b"\r\n", r.stdout)
         else:
             self.assertNotIn(b"Vantrelo default printer: ", r.stdout)
-        problem = b"\r\nThe settings file could not be read: " + (unreadable or b"").encode() + b".\r\n\r\n"
+        problem = b"\r\nThe settings file could not be read: " + (unreadable or "").encode() + b".\r\n\r\n"
         self.assertEqual(problem in r.stdout, bool(unreadable), r.stdout)
         same()
         for args, removed in ((["--set-default=Label1"], None), (["--set-default=Label2", "--ext=zpl"], None),
