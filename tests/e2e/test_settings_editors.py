@@ -127,14 +127,14 @@ class SettingsEditors(harness.TestCase):
                 began = time.monotonic()
                 res = self.box.run("--set-default=Label2", "--ext=" + key.decode(), timeout=120)
                 with lock:
-                    writes[key] = (began, time.monotonic(), res.returncode, res.stdout)
+                    writes[key] = (began, time.monotonic(), res.returncode, res.stdout, res.stderr[-300:])
                 r += 1
 
         def print_labels():
             while time.monotonic() < end:
                 res = self.box.run("-f", "label.zpl", timeout=120)
                 with lock:
-                    prints.append((res.returncode, res.stdout))
+                    prints.append((res.returncode, res.stdout, res.stderr[-300:]))
 
         threads = [threading.Thread(target=write, args=(w,)) for w in range(WRITERS)]
         threads.append(threading.Thread(target=print_labels))
