@@ -148,8 +148,9 @@ struct TReparseHeader {
 // A link's target as written in it: its print name, else its substitute name; empty when the
 // system does not tell (Wine does not for Unix symbolic links).
 std::string LinkText(const std::wstring& api) {
-  TFileHandle link(CreateFileW(api.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  TFileHandle link(CreateFileW(api.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!link) return {};
   alignas(ULONG) unsigned char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
   DWORD got = 0;
@@ -245,7 +246,8 @@ TNameInfo InspectName(const std::string& path) {
   return info;
 }
 
-TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxSize, const TFileStamp* earlier) {
+TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxSize,
+                         const TFileStamp* earlier) {
   TWholeRead out;
   auto failed = [&](TReadFault fault, DWORD error = 0) {
     bytes.clear();

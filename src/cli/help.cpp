@@ -46,7 +46,8 @@ std::string FormatHelpText(const std::string& caption, const THelpFacts& facts) 
           ", Windows default printer.",
       "Settings file: " + facts.SettingsPath,
   };
-  if (!facts.SettingsProblem.empty()) lines.push_back("The settings file could not be read: " + facts.SettingsProblem + ".");
+  if (!facts.SettingsProblem.empty())
+    lines.push_back("The settings file could not be read: " + facts.SettingsProblem + ".");
   lines.push_back("");
   if (!facts.DefaultPrinter.empty()) {
     lines.push_back("Vantrelo default printer: " + facts.DefaultPrinter);

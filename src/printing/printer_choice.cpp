@@ -6,7 +6,8 @@
 namespace vantrelo {
 
 TPrinterChoice ChoosePrinter(std::string_view explicitName, std::string_view fileName,
-                             const TStoredSettingsAccess& settings, const std::function<std::string()>& windowsDefault) {
+                             const TStoredSettingsAccess& settings,
+                             const std::function<std::string()>& windowsDefault) {
   std::string name = Trim(explicitName);
   if (!name.empty()) return {name, TPrinterSource::Explicit};
   const TStoredSettings* stored = settings();

@@ -213,7 +213,8 @@ std::string TIniFile::Serialize() const {
 }
 
 TIniFile::TLine TIniFile::Hold(std::string_view text, TKind kind) {
-  if (text_.size() + text.size() >= kMaxText || text.size() > kMaxLine) throw std::length_error("settings text too large");
+  if (text_.size() + text.size() >= kMaxText || text.size() > kMaxLine)
+    throw std::length_error("settings text too large");
   const TLine held{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()),
                    static_cast<std::uint32_t>(kind)};
   text_.append(text);
