@@ -26,7 +26,8 @@ void TWinPrinter::Enumerate() {
   const std::optional<std::uint32_t> session = spooler_.ProcessSessionId();
   // Connections at level 4 only: a print server that is away must not hold up the list.
   const std::vector<TSpoolerPrinter> names = spooler_.EnumeratePrinterNames();
-  list_ = OrderPrinterList(MergePrinterLists(spooler_.EnumerateLocalPrinters(), names), defaultName, session);
+  list_ = OrderPrinterList(MergePrinterLists(spooler_.EnumerateLocalPrinters(), names), defaultName, session,
+                           [this](std::string_view a, std::string_view b) { return spooler_.SameName(a, b); });
   enumerated_ = true;
 }
 

@@ -76,11 +76,11 @@ std::vector<TSpoolerPrinter> MergePrinterLists(const std::vector<TSpoolerPrinter
 
 std::vector<TSpoolerPrinter> OrderPrinterList(const std::vector<TSpoolerPrinter>& reported,
                                               std::string_view defaultName,
-                                              std::optional<std::uint32_t> session) {
+                                              std::optional<std::uint32_t> session, const TSameName& sameName) {
   std::vector<TSpoolerPrinter> list;
   list.reserve(reported.size());
   for (const TSpoolerPrinter& p : reported) {
-    const bool isDefault = !defaultName.empty() && SameTextAscii(p.Name, defaultName);
+    const bool isDefault = !defaultName.empty() && sameName(p.Name, defaultName);
     if (isDefault)
       list.insert(list.begin(), p);
     else if (!BelongsToOtherSession(p, session))

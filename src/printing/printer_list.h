@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printing/printer_name.h"
 #include "printing/spooler.h"
 
 namespace vantrelo {
@@ -35,9 +36,10 @@ std::vector<TSpoolerPrinter> MergePrinterLists(const std::vector<TSpoolerPrinter
                                                const std::vector<TSpoolerPrinter>& names);
 
 // The installed printers as the list shows them: the spooler's order, with the Windows default
-// printer moved to the top and the printers redirected into other sessions left out.
+// printer (found by `sameName`) moved to the top and the printers redirected into other
+// sessions left out.
 std::vector<TSpoolerPrinter> OrderPrinterList(const std::vector<TSpoolerPrinter>& reported,
                                               std::string_view defaultName,
-                                              std::optional<std::uint32_t> session);
+                                              std::optional<std::uint32_t> session, const TSameName& sameName);
 
 }  // namespace vantrelo

@@ -60,7 +60,7 @@ def wine_env(display=False):
     message box cannot appear at all."""
     s = state()
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LPDEST", "PRINTER", "WAYLAND_DISPLAY")}
-    env.update(WINEPREFIX=s["wineprefix"], WINEDEBUG="-all", WINEDLLOVERRIDES=DLL_OVERRIDES,
+    env.update(WINEPREFIX=s["wineprefix"], WINEDEBUG="-all,err+virtual", WINEDLLOVERRIDES=DLL_OVERRIDES,
                CUPS_SERVER=s["cups_server"])
     if display:
         env["DISPLAY"] = s["display"]
@@ -89,6 +89,9 @@ class Result:
 # What Wine's launcher prints when it could not start a program at all, which happens now and
 # then on a busy machine: the program never ran, so it is started again.
 NOT_STARTED = b"Application could not be started"
+# What Wine says (on standard error, the only message it is let print) when it could not lay out a
+# new process's memory, which happens now and then too (exit code 1, nothing run): started again.
+NOT_MAPPED = "failed to map the shared user data"
 
 
 def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False, env=None, pipe=False):
@@ -98,7 +101,7 @@ def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False, env=
     A program still running after `timeout` seconds is killed and the test fails."""
     for attempt in range(3):
         r = _run_once(exe, args, timeout, display, cwd, no_stdout, env, pipe)
-        if attempt == 2 or not (r.returncode == 1 and r.stdout.startswith(NOT_STARTED)):
+        if attempt == 2 or not (r.returncode == 1 and (r.stdout.startswith(NOT_STARTED) or NOT_MAPPED in r.stderr)):
             return r
 
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+
 namespace vantrelo {
 namespace {
 
@@ -92,18 +94,22 @@ std::vector<std::string> Names(const std::vector<TSpoolerPrinter>& list) {
 }
 
 TEST(OrderPrinterList, DefaultFirstOthersInOrderOtherSessionsOut) {
+  const TSameName same = [](std::string_view a, std::string_view b) { return SameTextAscii(a, b); };
   const std::vector<TSpoolerPrinter> reported = {
       {"Office", "USB001", 0},
       {"Zebra (redirected 4)", "TS004", 0},
       {"Label1", "USB002", 0},
       {"Archive", "LPT1:", 0},
   };
-  EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1)), (std::vector<std::string>{"Label1", "Office", "Archive"}));
-  EXPECT_EQ(Names(OrderPrinterList(reported, "", 4)),
+  EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1, same)), (std::vector<std::string>{"Label1", "Office", "Archive"}));
+  EXPECT_EQ(Names(OrderPrinterList(reported, "", 4, same)),
             (std::vector<std::string>{"Office", "Zebra (redirected 4)", "Label1", "Archive"}));
   // A default that is not reported changes nothing.
-  EXPECT_EQ(Names(OrderPrinterList(reported, "Gone", 1)), (std::vector<std::string>{"Office", "Label1", "Archive"}));
-  EXPECT_TRUE(OrderPrinterList({}, "Office", 1).empty());
+  EXPECT_EQ(Names(OrderPrinterList(reported, "Gone", 1, same)), (std::vector<std::string>{"Office", "Label1", "Archive"}));
+  EXPECT_TRUE(OrderPrinterList({}, "Office", 1, same).empty());
+  // The default is found by the spooler's rule for names, whatever it is.
+  const TSameName exact = [](std::string_view a, std::string_view b) { return a == b; };
+  EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1, exact)), (std::vector<std::string>{"Office", "Label1", "Archive"}));
 }
 
 }  // namespace
