@@ -426,8 +426,6 @@ class CtrlCWithTheWindow(TwinTest):
         win = self.start_window()
         drive = lambda command, **o: harness.driver(command, hwnd=win["hwnd"], **o)  # noqa: E731
         controls = drive("controls")
-        combo = next(c for c in controls if c["class"].lower() == "combobox")
-        drive("select", id=combo["id"], item="Slow")
         # The file field takes no typing: the file comes through the "..." button's dialog.
         browse = next(c for c in controls if c["class"].lower() == "button" and c["text"] == "...")
         drive("click", id=browse["id"])
@@ -436,6 +434,9 @@ class CtrlCWithTheWindow(TwinTest):
                        value=harness.win_path(self.box.path("big.prn")))
         harness.driver("messagebox", hwnd=dialog["hwnd"], press="Open")
         harness.driver("wait-gone", hwnd=dialog["hwnd"], timeout=8000)
+        # After the file, which chooses its own printer.
+        combo = next(c for c in controls if c["class"].lower() == "combobox")
+        drive("select", id=combo["id"], item="Slow")
         drive("click", text="Print", ctl_class="Button")
         self.assertTrue(harness.poll(lambda: any(c["text"] == "Cancel" for c in drive("controls")), timeout=10),
                         "the print did not start")

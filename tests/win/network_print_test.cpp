@@ -276,7 +276,7 @@ TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
     }
     data.push_back(Bytes(c.size));
   }
-  std::vector<std::thread> running;
+  std::vector<std::jthread> running;
   for (size_t i = 0; i < cases.size(); ++i)
     running.emplace_back([&, i] {
       TPrintProgress progress;
@@ -285,7 +285,7 @@ TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
       results[i].progress = progress.sent.load();
       printers[i]->Stop();
     });
-  for (std::thread& t : running) t.join();
+  for (std::jthread& t : running) t.join();
 
   const std::regex taken("it took (at least )?([0-9]+) of ([0-9]+) bytes\\.|it did not take all ([0-9]+) bytes\\.");
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -345,7 +345,7 @@ TEST(NetworkPrint, EveryAddressOfAHostGetsItsChance) {
 TEST(NetworkPrint, ACancelStopsAPrintThatWaitsForThePrinter) {
   TStandInPrinter printer(NeverRead);
   TCancelToken cancel;
-  std::thread canceller([&] {
+  std::jthread canceller([&] {
     while (!printer.Accepted()) Sleep(10);
     cancel.Request();
   });
@@ -354,6 +354,8 @@ TEST(NetworkPrint, ACancelStopsAPrintThatWaitsForThePrinter) {
     SendToNetworkPrinter(printer.Address(), data.size(), ReaderOf(data), {}, {&cancel, nullptr});
     ADD_FAILURE() << "no error";
   } catch (const EPrintCancelled&) {
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
   }
   canceller.join();
   printer.Stop();

@@ -69,7 +69,7 @@ struct RelayFixture : testing::Test {
 TEST_F(RelayFixture, EachStreamArrivesWholeAtItsTarget) {
   const std::string a = Pattern(3 * 1024 * 1024 + 17, 1), b = Pattern(2 * 1024 * 1024 + 5, 2);
   bool wrote = false;
-  std::thread child([&] {
+  std::jthread child([&] {
     wrote = true;
     for (size_t at = 0; wrote && (at < a.size() || at < b.size()); at += 4096) {
       if (at < a.size()) wrote = WriteAll(childOut.Get(), a.substr(at, 4096), 4096);
@@ -96,7 +96,7 @@ TEST_F(RelayFixture, AWriterThatOutlivesTheChildIsNotWaitedFor) {
   TFileHandle lingering = Copy(childOut.Get());
   ASSERT_TRUE(lingering.Valid());
   const std::string text = Pattern(200 * 1024, 3);
-  std::thread child([&] {
+  std::jthread child([&] {
     WriteAll(childOut.Get(), text, 64 * 1024);
     WriteAll(childErr.Get(), "!", 1);
     childOut.Reset();
@@ -121,7 +121,7 @@ TEST_F(RelayFixture, ATargetThatTakesNothingNeverBlocksTheChild) {
   CloseHandle(readEnd);
   TFileHandle gone(writeEnd);
   bool wrote = false;
-  std::thread child([&] {
+  std::jthread child([&] {
     wrote = WriteAll(childOut.Get(), Pattern(4 * 1024 * 1024, 4), 65536) &&
             WriteAll(childErr.Get(), Pattern(1024 * 1024, 5), 65536);
     childOut.Reset();

@@ -35,7 +35,7 @@ TEST_F(SettingsFile, AReaderAlwaysFindsTheWholeFileWhileItIsRewritten) {
   WriteBytes(Ini(), head);
   std::atomic<bool> done{false};
   std::atomic<int> reads{0}, missing{0}, partial{0};
-  std::thread reader([&] {
+  std::jthread reader([&] {
     const std::wstring path = Ini().wstring();
     for (unsigned n = 0; !done; ++n) {
       if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) ++missing;
@@ -77,14 +77,14 @@ TEST_F(SettingsFile, WritersTakeTurnsAndLoseNoUpdate) {
   WriteBytes(Ini(), head);
   constexpr int kWriters = 4, kRounds = 25;
   std::atomic<int> failures{0};
-  std::vector<std::thread> writers;
+  std::vector<std::jthread> writers;
   for (int w = 0; w < kWriters; ++w)
     writers.emplace_back([&, w] {
       for (int r = 0; r < kRounds; ++r)
         if (!WriteSetting(file_, "Extensions", "e" + std::to_string(w) + "r" + std::to_string(r), "Printer " + std::to_string(w)))
           ++failures;
     });
-  for (std::thread& t : writers) t.join();
+  for (std::jthread& t : writers) t.join();
   EXPECT_EQ(failures.load(), 0);
   const std::string bytes = ReadBytes(Ini());
   EXPECT_TRUE(bytes.starts_with(head)) << bytes;
@@ -98,7 +98,7 @@ TEST_F(SettingsFile, AWriterThatCannotGetTheLockFailsAsBusyAndChangesNothing) {
   const std::string original = "[Settings]\r\nDefaultPrinter=Office Laser\r\n";
   WriteBytes(Ini(), original);
   HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread holder([&] {
+  std::jthread holder([&] {
     // The same file by another spelling: the lock follows the file, not the text of its path.
     TWriteLock lock(ResolveWriteTarget(AsciiUpper(Narrow(Ini().wstring()))));
     ASSERT_TRUE(lock.Acquire(1000));
@@ -308,7 +308,7 @@ TEST_F(SettingsFile, ASaveInPlaceIsWaitedForByReadersAndWriters) {
   for (bool write : {false, true}) {
     // An editor that empties the file, then takes its time to write it anew.
     HANDLE emptied = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread editor([&] {
+    std::jthread editor([&] {
       HANDLE h = CreateFileW(Ini().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, 0, nullptr);
       SetEvent(emptied);
       Sleep(300);

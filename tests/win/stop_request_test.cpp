@@ -74,7 +74,7 @@ TEST(StopRequest, OnCloseTheHandlerWaitsForTheChildsEnd) {
   const DWORD pid = NoProcess();
   ASSERT_EQ(stop.Create(pid), 0u);
   TObjectHandle seen = OpenStopEvent(pid);
-  std::thread child([&] {  // stops when asked, as vantrelo.exe does, and ends with 3
+  std::jthread child([&] {  // stops when asked, as vantrelo.exe does, and ends with 3
     WaitForSingleObject(seen.Get(), 30000);
     stop.Finished(3);
   });
