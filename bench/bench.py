@@ -35,6 +35,8 @@ BIG_SIZE = 100 * MB
 HUGE_SIZE = 1000 * MB
 TIME_TARGET, WINDOW_TARGET = 1.05, 1.10
 MEMORY_SLACK = 8 * MB  # above the peak of a process that prints the label
+SETTINGS_SIZE = 50 * MB  # a settings file of very many short lines
+SETTINGS_FACTOR = 4  # what reading it may cost a print, in times its size
 EXE_TARGET = 1.5 * MB
 
 
@@ -328,7 +330,8 @@ def write_report(path, figures, info):
         "`floor_window_printers.exe` opens a window with a drop-down list of the printers (one spooler "
         "enumeration). `%s` is a raw CUPS queue on the rig's virtual label printer; the label is %d bytes of "
         "ZPL, the .prn files %d and %d bytes." % (PRINTER, info["label_size"], BIG_SIZE, HUGE_SIZE),
-        "`lp -o raw` (native, no Wine) prints the same files to the same queue, for context only.",
+        "`lp -o raw` (native, no Wine) prints the same files to the same queue, for context only. The 50 MB "
+        "settings file holds its default printer and then 50 MB of lines `a=1`, five bytes each.",
         "",
     ]
     if info.get("notes"):
@@ -489,6 +492,27 @@ def main():
                                  "printers)", rounds, "v", "printers"))
         figures += context
 
+        # A 50 MB settings file of short lines beside a copy of the program: what reading it costs a
+        # print of the label (bare file, its stored default printer), against the small file.
+        log("50 MB settings file: bare file")
+        settings_dir = os.path.join(work, "large-settings")
+        os.mkdir(settings_dir)
+        settings_exe = shutil.copy(exe, settings_dir)
+        head = b"[Settings]\r\nDefaultPrinter=%s\r\n\r\n[Notes]\r\n" % PRINTER.encode()
+        with open(os.path.join(settings_dir, "vantrelo.ini"), "wb") as f:
+            f.write(head + b"a=1\r\n" * ((SETTINGS_SIZE - len(head)) // 5))
+        settings_cmds = [("large", wine(settings_exe, "label.zpl")), ("bare", wine(exe, "label.zpl"))]
+        rounds = timed_rounds(settings_cmds, plans["big"], 1, env, work,
+                              after_round=lambda: (settle(), collect_jobs(len(settings_cmds), len(label))))
+        counts["settings"] = len(rounds)
+        figures.append(timing("context: 2 KB label, bare file, 50 MB settings file / the same with a 46-byte one",
+                              rounds, "large", "bare"))
+        for _ in range(3):
+            settle()
+            mem.setdefault("settings", []).append(peak_rss(wine(settings_exe, "label.zpl"), env, work))
+            settle()
+            collect_jobs(1, len(label))
+
         # Wine's own memory: the peak of a process that prints the small label.
         log("peak memory, small label")
         for _ in range(3):
@@ -508,6 +532,10 @@ def main():
                               limit_text, on_value=True))
         figures.append(Figure("peak memory, 1 GB .prn", "B", mem["huge"], mem["huge_floor"],
                               ratios("huge", "huge_floor"), limit, limit_text, on_value=True))
+        settings_limit = base + SETTINGS_FACTOR * SETTINGS_SIZE
+        figures.append(Figure("peak memory, 2 KB label, bare file, 50 MB settings file / the 2 KB label", "B", mem["settings"],
+                              mem["label"], ratios("settings", "label"), settings_limit,
+                              "≤ label + %d × 50 MB = %.1f MB" % (SETTINGS_FACTOR, settings_limit / MB), on_value=True))
         figures.append(Figure("`vantrelo.exe` size", "B", [os.path.getsize(exe)], [], [], EXE_TARGET, "≤ 1.5 MB",
                               on_value=True))
 
@@ -535,9 +563,11 @@ def main():
             "load_end": load_average(),
             "priority": "nice -10" if restore is not None else "normal priority",
             "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, network label "
-                      "%(net_label)d, network 100 MB %(net_big)d, 1 GB %(huge)d (no warm-up), window %(window)d"
+                      "%(net_label)d, network 100 MB %(net_big)d, 1 GB %(huge)d (no warm-up), 50 MB settings file "
+                      "%(settings)d, window %(window)d"
                       % counts,
-            "memory_runs": "%d runs each for 100 MB and %d for 1 GB (the timed rounds), 3 for the label"
+            "memory_runs": "%d runs each for 100 MB and %d for 1 GB (the timed rounds), 3 for the label and for "
+                           "the label with the 50 MB settings file"
                            % (len(mem["f"]), len(mem["huge"])),
             "label_size": len(label),
             "notes": notes,

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "settings/extensions.h"
+#include "settings/stored_settings.h"
 
 namespace vantrelo {
 
@@ -121,7 +122,7 @@ bool RegisterAssociations(const std::string& list, const AssociationPlatform& pl
   }
   // The registry is complete; a settings file that cannot be written does not undo that.
   try {
-    if (platform.writeSetting) platform.writeSetting("Settings", "AssociatedExtensions", normalized);
+    if (platform.writeSetting) platform.writeSetting(kSettingsSection, kAssociatedExtensionsKey, normalized);
   } catch (...) {
   }
   try {

@@ -1,42 +1,36 @@
 #include <windows.h>
 
 #include "base/console.h"
+#include "base/console_target_win32.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
 
 namespace {
-HANDLE g_consoleHandle = nullptr;
-bool g_consoleLookedUp = false;
-
-bool IsUsable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+TConsoleTarget g_target;
+bool g_targetFound = false;
 
 // One write; a line longer than a DWORD can count is cut, which no command produces.
 DWORD Count(size_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
 }  // namespace
 
 void ConsoleWriteLine(const std::string& text) {
-  if (!g_consoleLookedUp) {
-    g_consoleLookedUp = true;
-    g_consoleHandle = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!IsUsable(g_consoleHandle)) {
-      g_consoleHandle = nullptr;
-      if (AttachConsole(ATTACH_PARENT_PROCESS))
-        g_consoleHandle = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    }
+  if (!g_targetFound) {
+    g_targetFound = true;
+    g_target = FindConsoleTarget(WindowsConsole());
   }
-  if (!IsUsable(g_consoleHandle)) return;
+  if (!g_target.handle) return;
   const std::string line = text + "\r\n";
-  DWORD written = 0, mode = 0;
-  if (GetConsoleMode(g_consoleHandle, &mode)) {
+  DWORD written = 0;
+  if (g_target.characters) {
     // A console window shows bytes in its own code page (OEM by default), which would garble
     // every character beyond ASCII: it is given the characters themselves. Pipes and files
     // still get the UTF-8 bytes.
     const std::wstring wide = Wide(line);
-    WriteConsoleW(g_consoleHandle, wide.data(), Count(wide.size()), &written, nullptr);
+    WriteConsoleW(g_target.handle, wide.data(), Count(wide.size()), &written, nullptr);
     return;
   }
-  WriteFile(g_consoleHandle, line.data(), Count(line.size()), &written, nullptr);
+  WriteFile(g_target.handle, line.data(), Count(line.size()), &written, nullptr);
 }
 
 }  // namespace vantrelo

@@ -1,16 +1,25 @@
 #include <windows.h>
 
+#include <winioctl.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
 
 #include "base/file_io_win32.h"
 #include "base/file_reader_win32.h"
+#include "base/handles_win32.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
 namespace {
 
 constexpr ULONGLONG kTransientBudgetMs = 2000;
+
+// Reads of a file that changes under them: with the pauses between them, about two seconds.
+constexpr int kReadAttempts = 14;
 
 }  // namespace
 
@@ -69,35 +78,261 @@ bool RetryTransient(const std::function<bool()>& attempt) {
   }
 }
 
-TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  const std::wstring w = ApiPath(path);
-  DWORD attrs = GetFileAttributesW(w.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) return IsMissingFileError(GetLastError()) ? TReadResult::NoFile : TReadResult::Failed;
-  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return TReadResult::NoFile;
+namespace {
 
-  bool missing = false;
-  const bool read = RetryTransient([&] {
+// The final path of an open file or folder (links resolved); empty when it cannot be had.
+std::wstring FinalPath(HANDLE h) {
+  DWORD size = GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size == 0) return {};
+  std::wstring path(size, L'\0');
+  size = GetFinalPathNameByHandleW(h, path.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size == 0 || size >= path.size()) return {};
+  path.resize(size);
+  return path;
+}
+
+// Opens a file or folder for no access at all: no sharing mode of another holder refuses it.
+TFileHandle OpenForQuery(const std::wstring& path, DWORD flags = 0) {
+  return TFileHandle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+std::wstring PlainPath(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\" + std::wstring(path.substr(7));
+  if (path.starts_with(L"\\\\?\\")) return std::wstring(path.substr(4));
+  return std::wstring(path);
+}
+
+bool SameFileName(std::wstring_view a, std::wstring_view b) {
+  const std::wstring pa = PlainPath(a), pb = PlainPath(b);
+  return CompareStringOrdinal(pa.data(), static_cast<int>(pa.size()), pb.data(), static_cast<int>(pb.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// The full path of `api` with its folder resolved (links followed): where a file of that name is
+// or would be. Empty when the folder cannot be resolved.
+std::wstring InResolvedFolder(const std::wstring& api) {
+  const std::wstring absolute = FullPath(api);
+  const size_t cut = absolute.find_last_of(L"\\/");
+  if (absolute.empty() || cut == std::wstring::npos) return {};
+  TFileHandle folder = OpenForQuery(absolute.substr(0, cut + 1));
+  const std::wstring resolved = folder ? FinalPath(folder.Get()) : std::wstring();
+  if (resolved.empty()) return {};
+  return resolved + (resolved.ends_with(L'\\') ? L"" : L"\\") + absolute.substr(cut + 1);
+}
+
+// Whether the folder holds an entry of that name that cannot be opened: Windows lists a link
+// whose target is missing as the link itself; Wine skips it in listings but answers a search for
+// that very name otherwise than for a name that is not there.
+bool SomethingNamed(const std::wstring& api) {
+  WIN32_FIND_DATAW fd;
+  TFindHandle find(FindFirstFileW(api.c_str(), &fd));
+  if (find) return true;
+  const DWORD error = GetLastError();
+  return !IsMissingFileError(error) && error != ERROR_ACCESS_DENIED;
+}
+
+// The layout of REPARSE_DATA_BUFFER for symbolic links and junctions (the header that holds it
+// belongs to the driver kit): the tag, then four offsets and lengths into the path buffer, which
+// for a symbolic link follows a flags field.
+struct TReparseHeader {
+  ULONG tag;
+  USHORT dataLength;
+  USHORT reserved;
+  USHORT substituteOffset;
+  USHORT substituteLength;
+  USHORT printOffset;
+  USHORT printLength;
+};
+
+// A link's target as written in it: its print name, else its substitute name; empty when the
+// system does not tell (Wine does not for Unix symbolic links).
+std::string LinkText(const std::wstring& api) {
+  TFileHandle link(CreateFileW(api.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!link) return {};
+  alignas(ULONG) unsigned char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+  DWORD got = 0;
+  if (!DeviceIoControl(link.Get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer, sizeof buffer, &got, nullptr) ||
+      got < sizeof(TReparseHeader))
+    return {};
+  TReparseHeader header;
+  std::memcpy(&header, buffer, sizeof header);
+  size_t names = sizeof header;
+  if (header.tag == IO_REPARSE_TAG_SYMLINK)
+    names += sizeof(ULONG);
+  else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT)
+    return {};
+  auto name = [&](USHORT offset, USHORT length) {
+    if (length == 0 || names + offset + length > got) return std::wstring();
+    std::wstring text(length / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), buffer + names + offset, text.size() * sizeof(wchar_t));
+    return text;
+  };
+  std::wstring text = name(header.printOffset, header.printLength);
+  if (text.empty()) {
+    text = name(header.substituteOffset, header.substituteLength);
+    if (text.starts_with(L"\\??\\UNC\\"))
+      text = L"\\" + text.substr(7);
+    else if (text.starts_with(L"\\??\\"))
+      text = text.substr(4);
+  }
+  return DisplayPath(text);
+}
+
+}  // namespace
+
+std::string DisplayPath(std::wstring_view path) { return Narrow(PlainPath(path)); }
+
+bool IsPlainFileAt(void* handle, const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION file;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &file) ||
+      (file.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    return false;
+  const std::wstring final = FinalPath(handle), own = InResolvedFolder(path);
+  return !final.empty() && !own.empty() && SameFileName(final, own);
+}
+
+TNameInfo InspectName(const std::string& path) {
+  TNameInfo info;
+  const std::wstring api = ApiPath(path);
+  const DWORD attrs = GetFileAttributesW(api.c_str());
+  const DWORD attrsError = attrs == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+  const bool reparse = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+
+  if (attrs == INVALID_FILE_ATTRIBUTES && IsMissingFileError(attrsError)) {
+    if (SomethingNamed(api)) {
+      info.kind = TNameKind::LinkToNowhere;
+      info.link = true;
+      info.linkTarget = LinkText(api);
+      return info;
+    }
+    const std::wstring resolved = InResolvedFolder(api);
+    info.path = resolved.empty() ? path : Narrow(resolved);
+    return info;
+  }
+  TFileHandle h = OpenForQuery(api);
+  if (!h) {
+    const DWORD error = attrs == INVALID_FILE_ATTRIBUTES ? attrsError : GetLastError();
+    if (error == ERROR_CANT_RESOLVE_FILENAME) {
+      info.kind = TNameKind::LinkLoop;
+    } else if (reparse && IsMissingFileError(error)) {
+      info.kind = TNameKind::LinkToNowhere;
+    } else {
+      info.kind = TNameKind::Unknown;
+      info.error = error;
+      return info;
+    }
+    info.link = true;
+    info.linkTarget = LinkText(api);
+    return info;
+  }
+  const std::wstring final = FinalPath(h.Get());
+  const std::wstring own = InResolvedFolder(api);
+  info.path = final.empty() ? path : Narrow(final);
+  info.link = reparse || (!final.empty() && !own.empty() && !SameFileName(final, own));
+  if (info.link) {
+    info.linkTarget = LinkText(api);
+    if (info.linkTarget.empty() && !final.empty()) info.linkTarget = DisplayPath(final);
+  }
+  BY_HANDLE_FILE_INFORMATION file;
+  if (GetFileType(h.Get()) != FILE_TYPE_DISK)
+    info.kind = TNameKind::Device;
+  else if (GetFileInformationByHandle(h.Get(), &file) && (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    info.kind = TNameKind::Folder;
+  else
+    info.kind = TNameKind::File;
+  return info;
+}
+
+TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxSize,
+                         const TFileStamp* earlier) {
+  TWholeRead out;
+  auto failed = [&](TReadFault fault, DWORD error = 0) {
     bytes.clear();
-    // Shared for deleting too, so a writer can swap in a new file while we read the old one.
-    TFileReader file;
-    if (!file.Open(path, TFileReader::TSharing::ReadWriteDelete)) {
-      missing = IsMissingFileError(GetLastError());
-      return false;
-    }
-    std::uint64_t size = 0;
-    if (file.Size(size) && size > 0 && size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
-    char piece[64 * 1024];
-    for (;;) {
-      size_t got = 0;
-      if (!file.ReadNext(piece, sizeof piece, got)) return false;
-      if (got == 0) return true;
-      bytes.append(piece, got);
-    }
-  });
-  if (read) return TReadResult::Ok;
+    out.result = TReadResult::Failed;
+    out.fault = fault;
+    out.error = error;
+    return out;
+  };
   bytes.clear();
-  return missing ? TReadResult::NoFile : TReadResult::Failed;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(ApiPath(path).c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    if (IsMissingFileError(error)) return out;
+    return failed(TReadFault::Other, error);
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return out;
+  // Its size a moment ago: a file found shorter is being saved in place.
+  std::uint64_t before = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if (earlier && earlier->size > before) before = earlier->size;
+
+  std::optional<TFileStamp> doubted;  // the last whole read that was empty or shorter
+  DWORD pause = 5;
+  for (int attempt = 1;; ++attempt) {
+    TFileReader file;
+    DWORD error = 0;
+    bool opened = RetryTransient([&] {
+      if (file.Open(path, TFileReader::TSharing::ReadDelete)) return true;
+      error = GetLastError();
+      return false;
+    });
+    // A program that keeps the file open for writing (and lets others read it): read beside it.
+    if (!opened && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
+      opened = file.Open(path, TFileReader::TSharing::ReadWriteDelete);
+      if (!opened) error = GetLastError();
+    }
+    if (!opened) {
+      if (IsMissingFileError(error)) {
+        bytes.clear();
+        return out;
+      }
+      const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+      return failed(held ? TReadFault::Held : TReadFault::Other, error);
+    }
+    if (!file.IsDiskFile()) return failed(TReadFault::NotAFile);
+
+    TFileStamp first, last;
+    if (!file.Stamp(first)) return failed(TReadFault::Other, GetLastError());
+    if (first.size > maxSize || first.size >= bytes.max_size()) return failed(TReadFault::TooLarge);
+    try {
+      bytes.resize(static_cast<size_t>(first.size));
+    } catch (const std::bad_alloc&) {
+      return failed(TReadFault::TooLarge);
+    }
+    size_t total = 0;
+    bool readOk = true;
+    while (readOk && total < bytes.size()) {
+      size_t got = 0;
+      readOk = file.ReadNext(bytes.data() + total, bytes.size() - total, got);
+      if (got == 0) break;
+      total += got;
+    }
+    if (!readOk && !IsTransientFileError(GetLastError())) return failed(TReadFault::Other, GetLastError());
+    char more = 0;
+    size_t extra = 0;
+    const bool whole = readOk && total == bytes.size() && file.ReadNext(&more, 1, extra) && extra == 0 &&
+                       file.Stamp(last) && last == first;
+    if (whole) {
+      const bool doubtful = first.size == 0 || first.size < before;
+      if (!doubtful || (doubted && *doubted == first)) {
+        out.result = TReadResult::Ok;
+        out.stamp = first;
+        return out;
+      }
+      doubted = first;
+      // Agreeing reads must lie far enough apart for an editor between emptying and writing.
+      pause = std::max<DWORD>(pause, 50);
+    } else {
+      doubted.reset();
+    }
+    if (first.size > before) before = first.size;
+    if (attempt >= kReadAttempts) return failed(TReadFault::KeptChanging);
+    file.Close();
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 200);
+  }
 }
 
 }  // namespace vantrelo

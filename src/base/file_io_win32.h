@@ -1,8 +1,13 @@
-// Whole-file reads on Windows (UTF-8 paths, any length), patient with transient locks.
+// Files on Windows (UTF-8 paths, any length): paths, what a name is, whole-file reads patient with
+// transient locks.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "base/file_stamp.h"
 
 namespace vantrelo {
 
@@ -26,11 +31,65 @@ bool IsTransientFileError(unsigned long error);
 // seconds have passed, pausing a little longer after each failure. The last error is kept.
 bool RetryTransient(const std::function<bool()>& attempt);
 
+// What a name in the file system is, as far as a write to it must know.
+enum class TNameKind {
+  Missing,        // nothing has the name
+  File,           // a file (a link to one included)
+  Folder,         // a folder, or a link to one
+  Device,         // a device (a link to one, as a name in a folder cannot be a device itself)
+  LinkToNowhere,  // a link whose target does not exist (an unmounted share)
+  LinkLoop,       // a link that leads back to itself through other links
+  Unknown,        // it cannot be told (see error)
+};
+
+struct TNameInfo {
+  TNameKind kind = TNameKind::Missing;
+  bool link = false;         // the name leads elsewhere (a symbolic link)
+  std::string path;          // File and Missing: the full path a write must replace, links resolved;
+                             // Folder and Device: where the name leads
+  std::string linkTarget;    // a link's target as far as the system names it (may be empty)
+  unsigned long error = 0;   // Unknown: the system's error
+};
+
+// What `path` is. Follows links to their end; asks the system nothing that could wait for long.
+TNameInfo InspectName(const std::string& path);
+
+// Whether the open file `handle` is a regular file that `path` names itself, not through a link
+// (a folder, a device or a link's target is not; Wine opens a link's target even when asked for
+// the link, so this compares where the handle leads with where the name is).
+bool IsPlainFileAt(void* handle, const std::wstring& path);
+
+// A path as a person reads it: without the \\?\ (or \\?\UNC\) prefix of long paths.
+std::string DisplayPath(std::wstring_view path);
+
 enum class TReadResult { Ok, NoFile, Failed };
 
-// Reads the whole file into `bytes`. NoFile when nothing (or only a folder) has that name;
-// Failed when the file exists but cannot be read (locked beyond the transient retries, no
-// permission, out of memory).
-TReadResult ReadWholeFile(const std::string& path, std::string& bytes);
+// Why a read failed.
+enum class TReadFault {
+  None,
+  Held,          // another program holds the file beyond the transient retries
+  TooLarge,      // larger than the reader takes, or larger than memory allows
+  KeptChanging,  // it changed under every read
+  NotAFile,      // the name leads to a device
+  Other,         // see error
+};
+
+struct TWholeRead {
+  TReadResult result = TReadResult::NoFile;
+  TReadFault fault = TReadFault::None;
+  unsigned long error = 0;  // the system's error behind Held and Other
+  TFileStamp stamp;         // the version that was read (Ok)
+};
+
+// Reads one whole version of the file into `bytes`. NoFile when nothing (or only a folder) has
+// that name. The file is read with no one allowed to write it meanwhile (a program that keeps
+// it open for writing is waited for as a transient holder, then read beside it); a read during
+// which it changed, or that finds it shorter than it was a moment ago (its size just before, or
+// `earlier`, the version an earlier read found), or empty, is made again after a short pause,
+// since an editor that saves in place empties the file before it writes it anew: such a file is
+// taken once two reads agree. Failed when the file is larger than `maxSize`, held, cannot be
+// read, or keeps changing for about two seconds.
+TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint64_t maxSize,
+                         const TFileStamp* earlier = nullptr);
 
 }  // namespace vantrelo

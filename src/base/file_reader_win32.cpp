@@ -7,8 +7,9 @@
 namespace vantrelo {
 
 bool TFileReader::Open(const std::string& path, TSharing sharing) {
-  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  if (sharing == TSharing::ReadWriteDelete) share |= FILE_SHARE_DELETE;
+  DWORD share = FILE_SHARE_READ;
+  if (sharing != TSharing::ReadDelete) share |= FILE_SHARE_WRITE;
+  if (sharing != TSharing::ReadWrite) share |= FILE_SHARE_DELETE;
   file_.Reset(CreateFileW(ApiPath(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   return file_.Valid();
@@ -20,6 +21,17 @@ bool TFileReader::Size(std::uint64_t& size) const {
   LARGE_INTEGER s = {};
   if (!GetFileSizeEx(file_.Get(), &s)) return false;
   size = static_cast<std::uint64_t>(s.QuadPart);
+  return true;
+}
+
+bool TFileReader::Stamp(TFileStamp& stamp) const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file_.Get(), &info)) return false;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.lastWrite =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/file_stamp.h"
 #include "base/handles_win32.h"
 
 namespace vantrelo {
@@ -14,8 +15,10 @@ namespace vantrelo {
 class TFileReader {
  public:
   // What others may do with the file while it is read: go on reading and writing it, and with
-  // Delete also delete or replace it (a writer swapping in a new settings file).
-  enum class TSharing { ReadWrite, ReadWriteDelete };
+  // Delete also delete or replace it (a writer swapping in a new settings file). ReadDelete lets
+  // no one write it meanwhile: an open for writing fails while it is read, and this open fails
+  // while another holds the file open for writing (an editor saving it in place).
+  enum class TSharing { ReadWrite, ReadWriteDelete, ReadDelete };
 
   // Opens an existing file (long paths included) for reading from its start, closing any file
   // held before. False, with GetLastError() kept, when it cannot be opened.
@@ -26,6 +29,8 @@ class TFileReader {
   bool IsDiskFile() const;
   // The file's size as it is now; false (GetLastError() kept) when it cannot be taken.
   bool Size(std::uint64_t& size) const;
+  // Which version of which file is open; false (GetLastError() kept) when it cannot be taken.
+  bool Stamp(TFileStamp& stamp) const;
   // Reads the next bytes, at most `capacity`, into `buffer`; `got` is 0 at the end of the file.
   // False, with GetLastError() kept, on a read error.
   bool ReadNext(void* buffer, std::size_t capacity, std::size_t& got);

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
+#include "base/console.h"
 #include "base/handles_win32.h"
 #include "base/stop_request.h"
 #include "base/text_win32.h"
@@ -14,13 +16,22 @@ namespace vantrelo {
 struct TStopWatch::TState {
   TStopWatchOptions options;
   TObjectHandle stopEvent;  // the twin's, when a twin started this process
-  TObjectHandle doneEvent;  // set when the work has ended
-  std::atomic<bool> claimed{false};  // the outcome is the work's (Finish) or the watch's (forced)
+  TObjectHandle doneEvent;  // set when the work has ended and its outcome is reported
+  std::atomic<bool> claimed{false};  // the outcome is the work's (ClaimOutcome) or the watch's (forced)
   std::atomic<bool> stopAsked{false};
   std::thread thread;
 
+  std::mutex stopMutex;  // onStop never runs once the watch has ended (it may use the work's state)
+  bool ended = false;
+
   void AskStop() {
-    if (!stopAsked.exchange(true) && options.onStop) options.onStop();
+    std::lock_guard<std::mutex> lock(stopMutex);
+    if (!ended && !stopAsked.exchange(true) && options.onStop) options.onStop();
+  }
+
+  void End() {
+    std::lock_guard<std::mutex> lock(stopMutex);
+    ended = true;
   }
 
   bool WorkEnded(DWORD waitMs) const { return WaitForSingleObject(doneEvent.Get(), waitMs) == WAIT_OBJECT_0; }
@@ -122,6 +133,8 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
   state_->doneEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   // The twin made the event before this process ran; without a twin there is none.
   state_->stopEvent.Reset(OpenEventW(SYNCHRONIZE, FALSE, Wide(StopEventName(GetCurrentProcessId())).c_str()));
+  // A console that this process attached itself to, to write its lines, is interrupted.
+  OnConsoleStop([state = state_] { state->AskStop(); });
   if (!state_->doneEvent) return;  // nothing to wait with: the work runs unwatched
   if (!state_->stopEvent && state_->options.reason.empty()) return;  // nothing to watch
   try {
@@ -131,13 +144,13 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
   }
 }
 
-bool TStopWatch::Finish() {
-  if (state_->doneEvent) SetEvent(state_->doneEvent.Get());
-  return !state_->claimed.exchange(true);
-}
+bool TStopWatch::ClaimOutcome() { return !state_->claimed.exchange(true); }
 
 TStopWatch::~TStopWatch() {
-  Finish();
+  OnConsoleStop(nullptr);
+  state_->End();
+  ClaimOutcome();
+  if (state_->doneEvent) SetEvent(state_->doneEvent.Get());
   if (state_->thread.joinable()) state_->thread.join();
 }
 

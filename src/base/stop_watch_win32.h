@@ -1,6 +1,7 @@
 // While work runs that must not be cut off half-way (a print from the command line, a hot
 // folder), listens for every request from outside the process to stop it:
-//  - the console twin's stop event (Ctrl+C, Ctrl+Break or the closing of its console), at once;
+//  - the console twin's stop event (Ctrl+C, Ctrl+Break or the closing of its console), at once,
+//    and the same from a console this process attached itself to (OnConsoleStop);
 //  - the end of the Windows session. A program is told of it only through a top-level window, so
 //    once the work has run for a moment (a label is done before that, and costs nothing more) a
 //    hidden one is made whose caption is the reason: Windows is asked to wait
@@ -45,14 +46,16 @@ struct TStopWatchOptions {
 class TStopWatch {
  public:
   explicit TStopWatch(TStopWatchOptions options);
-  // Ends the watch (Finish, if not called yet) and its thread.
+  // The work has ended and its outcome is reported: ends the watch and its thread (a session's
+  // end that waits for the work goes on only now, so the report is out before it).
   ~TStopWatch();
   TStopWatch(const TStopWatch&) = delete;
   TStopWatch& operator=(const TStopWatch&) = delete;
 
-  // The work has ended: claims its outcome. False when the watch has already given the outcome
-  // away (onForcedStop ran, the process is ending): the caller then reports nothing more.
-  bool Finish();
+  // The work has ended: claims its outcome, for the caller to report. False when the watch has
+  // already given the outcome away (onForcedStop ran, the process is ending): the caller then
+  // reports nothing more.
+  bool ClaimOutcome();
 
  private:
   struct TState;

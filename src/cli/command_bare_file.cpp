@@ -18,8 +18,15 @@ std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObje
     return kExitFileMissing;
   }
   const std::string settings = SettingsFileName(args.ParamStr(0));
-  const std::string printer = ResolvePrinter(printerObject, settings, args.OptionValue('p'), file);
-  if (const std::optional<TPrintTarget> target = FindPrintTarget(printerObject, settings, printer)) {
+  const TPrintSelection selection = SelectPrintTarget(printerObject, settings, args.OptionValue('p'), file);
+  if (!selection.settings.Ok()) {
+    // The file would choose its printer, but cannot be read: no label goes anywhere else.
+    ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\".\r\n\r\n" +
+                              SettingsUnreadableText(settings, selection.settings));
+    return kExitPrintFailed;
+  }
+  const std::string& printer = selection.printer;
+  if (const std::optional<TPrintTarget>& target = selection.target) {
     return StoppablePrint(printerObject, file, *target, [&](const std::string& error) {
       ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\" to \"" + printer +
                                 "\".\r\n\r\nError: " + error);

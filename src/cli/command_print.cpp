@@ -2,6 +2,7 @@
 #include "base/console.h"
 #include "cli/commands.h"
 #include "cli/stoppable_print.h"
+#include "printing/printer_address.h"
 #include "printing/printer_selection.h"
 #include "printing/raw_print.h"
 #include "settings/settings.h"
@@ -15,10 +16,16 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     return kExitFileMissing;
   }
   const std::string settings = SettingsFileName(args.ParamStr(0));
-  const std::string printer = ResolvePrinter(printerObject, settings, args.OptionValue('p'), file);
-  const std::optional<TPrintTarget> target = FindPrintTarget(printerObject, settings, printer);
+  const TPrintSelection selection = SelectPrintTarget(printerObject, settings, args.OptionValue('p'), file);
+  if (!selection.settings.Ok()) {
+    ConsoleWriteLine(SettingsUnreadableText(settings, selection.settings) + " Nothing was printed.");
+    return kExitPrintFailed;
+  }
+  const std::optional<TPrintTarget>& target = selection.target;
   if (!target) {
     ConsoleWriteLine("The specified printer does not exist!");
+    // A direct address that cannot be used says why, on a line of its own.
+    if (const std::string problem = DirectAddressProblem(selection.printer); !problem.empty()) ConsoleWriteLine(problem);
     return kExitPrinterMissing;
   }
   return StoppablePrint(printerObject, file, *target,

@@ -1,7 +1,7 @@
 #include "base/console.h"
 #include "base/text.h"
 #include "cli/commands.h"
-#include "printing/printer_selection.h"
+#include "printing/print_target.h"
 #include "settings/extensions.h"
 #include "settings/settings.h"
 
@@ -13,25 +13,31 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   const std::string printer = Trim(value);
   // An empty name removes the stored choice, so only a named printer must be installed.
   const std::string settings = SettingsFileName(args.ParamStr(0));
-  if (!printer.empty() && !PrinterExists(printerObject, settings, printer)) {
+  TSettingsSnapshot stored(settings);
+  if (!printer.empty() && !FindPrintTarget(printerObject, [&stored] { return stored.Values(); }, printer)) {
+    if (stored.WasRead() && !stored.Result().Ok()) {
+      // Whether it names a network printer cannot be known: the settings file cannot be read.
+      ConsoleWriteLine("Could not write " + settings + ". " + SettingsRefusalText(stored.Result(), {}, {}, {}));
+      return kExitWriteFailed;
+    }
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;
   }
   std::string ext;
   if (args.GetLongOption("ext", value)) ext = NormalizeExtension(value);
 
-  TSettingsError error;
   std::string section, key, line;
   if (!ext.empty()) {
-    section = "Extensions", key = ext;
+    section = kExtensionsSection, key = ext;
     line = "Printer for ." + ext + " files: " + printer;
   } else {
-    section = "Settings", key = "DefaultPrinter";
+    section = kSettingsSection, key = kDefaultPrinterKey;
     line = "Default printer: " + printer;
   }
-  error = printer.empty() ? RemoveSetting(settings, section, key) : StoreSetting(settings, section, key, printer);
-  if (error != TSettingsError::None) {
-    const std::string reason = SettingsRefusalText(error, section, key, printer);
+  const TSettingsResult result =
+      printer.empty() ? RemoveSetting(settings, section, key) : StoreSetting(settings, section, key, printer);
+  if (!result.Ok()) {
+    const std::string reason = SettingsRefusalText(result, section, key, printer);
     ConsoleWriteLine("Could not write " + settings + ". " +
                      (reason.empty() ? "Make sure the folder is writable." : reason));
     return kExitWriteFailed;

@@ -45,8 +45,10 @@ std::string FormatHelpText(const std::string& caption, const THelpFacts& facts) 
       "Printer selection order: -p, [Extensions] in " + ini + ", DefaultPrinter in " + ini +
           ", Windows default printer.",
       "Settings file: " + facts.SettingsPath,
-      "",
   };
+  if (!facts.SettingsProblem.empty())
+    lines.push_back("The settings file could not be read: " + facts.SettingsProblem + ".");
+  lines.push_back("");
   if (!facts.DefaultPrinter.empty()) {
     lines.push_back("Vantrelo default printer: " + facts.DefaultPrinter);
     lines.push_back("");

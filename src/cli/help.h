@@ -14,6 +14,7 @@ class TPrinter;
 struct THelpFacts {
   std::string Version;         // "a.b.c.d", from the version resource
   std::string SettingsPath;    // the full path of vantrelo.ini
+  std::string SettingsProblem;  // why the settings file could not be read; empty when it could (or is absent)
   std::string DefaultPrinter;  // the stored default printer; empty: none stored
   std::vector<std::string> Printers;  // the printer list, Windows default first
   std::vector<TNetworkPrinter> NetworkPrinters;  // [NetworkPrinters], in file order

@@ -12,9 +12,11 @@ std::string BuildHelpText(const std::string& caption, TPrinter& printer, const s
   THelpFacts facts;
   facts.Version = GetVersionString();
   facts.SettingsPath = settingsFile;
-  facts.DefaultPrinter = ReadSetting(settingsFile, "Settings", "DefaultPrinter");
+  const TSettingsRead settings = ReadSettings(settingsFile);
+  if (!settings.result.Ok()) facts.SettingsProblem = SettingsReadProblem(settings.result);
+  facts.DefaultPrinter = settings.values.DefaultPrinter();
   facts.Printers = printer.PrinterNames();
-  facts.NetworkPrinters = ConfiguredNetworkPrinters(printer, settingsFile);
+  facts.NetworkPrinters = ConfiguredNetworkPrinters(printer, settings.values);
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   facts.Year = now.wYear;

@@ -28,12 +28,12 @@ int StoppablePrint(TPrinter& printer, const std::string& file, const TPrintTarge
     failed = true;
     error = CurrentExceptionMessage();
   }
-  if (!watch.Finish()) {
+  if (!watch.ClaimOutcome()) {
     // The watch has reported the stop and is ending the process: nothing more may be said or done.
     for (;;) Sleep(INFINITE);
   }
   if (!failed) return kExitDone;
-  report(error);
+  report(error);  // before the watch ends: the session's end waits for it
   return kExitPrintFailed;
 }
 

@@ -3,17 +3,15 @@
 // installed printers after them; an installed printer of the same name wins.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "printing/printer_address.h"
+#include "printing/printer_name.h"
 
 namespace vantrelo {
-
-inline constexpr char kNetworkPrintersSection[] = "NetworkPrinters";
 
 // One entry of [NetworkPrinters] as the program takes it.
 struct TNetworkPrinter {
@@ -24,9 +22,6 @@ struct TNetworkPrinter {
 
   bool Usable() const { return leftOut.empty(); }
 };
-
-// Compares two printer names as the printer list does.
-using TSameName = std::function<bool(std::string_view, std::string_view)>;
 
 // The entries (key, value) of [NetworkPrinters] in file order, each with the reason it is left
 // out, if any: an address that cannot be read, a name that an installed printer (in `installed`)

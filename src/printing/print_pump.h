@@ -56,12 +56,14 @@ class EPrintCancelled : public std::runtime_error {
 enum class TPrintFailure : int {
   None,
   File,       // the file could not be opened or read to its end
-  Printer,    // the printer (or the spooler) could not be reached, refused the job or stopped taking it
+  Unreached,  // the printer (or the spooler) could not be reached or refused the job before any byte
+              // was handed to it: nothing of the job went anywhere, so it may be tried again
+  Printer,    // the printer (or the spooler) stopped taking the job, or did not take it whole
   Cancelled,  // it was asked to stop
 };
 
 // How far a print has come: written by the print's thread, read by any other (a progress bar, the
-// hot folder deciding whether a job may be tried again).
+// hot folder deciding whether a job may be tried again: only when the failure is Unreached).
 struct TPrintProgress {
   std::atomic<std::uint64_t> total{0};  // the file's size, once it is open
   std::atomic<std::uint64_t> sent{0};   // the bytes the printer (or the spooler) has taken

@@ -24,7 +24,10 @@ TWinPrinter::~TWinPrinter() = default;
 void TWinPrinter::Enumerate() {
   const std::string defaultName = spooler_.DefaultPrinterName();
   const std::optional<std::uint32_t> session = spooler_.ProcessSessionId();
-  list_ = OrderPrinterList(spooler_.EnumeratePrinters(), defaultName, session);
+  // Connections at level 4 only: a print server that is away must not hold up the list.
+  const std::vector<TSpoolerPrinter> names = spooler_.EnumeratePrinterNames();
+  list_ = OrderPrinterList(MergePrinterLists(spooler_.EnumerateLocalPrinters(), names), defaultName, session,
+                           [this](std::string_view a, std::string_view b) { return spooler_.SameName(a, b); });
   enumerated_ = true;
 }
 

@@ -33,6 +33,9 @@ class TPrinter {
   std::vector<std::string> PrinterNames();
   // Position of a name in the list, letter case ignored; -1 when absent.
   virtual int IndexOf(std::string_view name) = 0;
+  // Whether two printer names name the same printer, as the spooler compares them: the one rule
+  // for every comparison of printer names (the list, network printers, the window's choice).
+  virtual bool SameName(std::string_view a, std::string_view b) = 0;
   // The selected printer's position, or -1.
   virtual int PrinterIndex() = 0;
 
@@ -92,6 +95,7 @@ class TWinPrinter final : public TPrinter {
 
   const std::vector<TSpoolerPrinter>& Printers() override;
   int IndexOf(std::string_view name) override;
+  bool SameName(std::string_view a, std::string_view b) override { return spooler_.SameName(a, b); }
   int PrinterIndex() override;
   void SetToDefaultPrinter() override;
   std::string PrinterName() override;

@@ -12,21 +12,100 @@ bool IsHostChar(char c) {
          c == '_' || static_cast<unsigned char>(c) >= 0x80;  // internationalised names
 }
 
-bool IsIpv6Char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.' ||
-         c == '%' || IsHostChar(c);  // a zone after "%" may be an interface name
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool IsDecimal(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsIpv4Address(std::string_view s) {
+  int parts = 0;
+  for (;;) {
+    const size_t dot = s.find('.');
+    const std::string_view part = s.substr(0, dot);
+    if (!IsDecimal(part) || part.size() > 3 || std::stoi(std::string(part)) > 255) return false;
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    s.remove_prefix(dot + 1);
+  }
+  return parts == 4;
+}
+
+// Groups of hexadecimal digits between colons ("1:ab:0"), the last one possibly an IPv4 address;
+// counts them (an IPv4 address counts two). False for anything else.
+bool CountIpv6Groups(std::string_view s, int& groups) {
+  groups = 0;
+  if (s.empty()) return true;
+  for (;;) {
+    const size_t colon = s.find(':');
+    const std::string_view group = s.substr(0, colon);
+    if (colon == std::string_view::npos && group.find('.') != std::string_view::npos) {
+      if (!IsIpv4Address(group)) return false;
+      groups += 2;
+      return true;
+    }
+    if (group.empty() || group.size() > 4) return false;
+    for (char c : group)
+      if (!IsHexDigit(c)) return false;
+    ++groups;
+    if (colon == std::string_view::npos) return true;
+    s.remove_prefix(colon + 1);
+  }
+}
+
+// An IPv6 address in text form (eight groups, or fewer with one "::"), with an optional zone after
+// "%" (an interface's name or number).
+bool IsIpv6Address(std::string_view s) {
+  if (const size_t percent = s.find('%'); percent != std::string_view::npos) {
+    const std::string_view zone = s.substr(percent + 1);
+    if (zone.empty()) return false;
+    for (char c : zone)
+      if (!IsHostChar(c)) return false;
+    s = s.substr(0, percent);
+  }
+  const size_t gap = s.find("::");
+  int before = 0, after = 0;
+  if (gap == std::string_view::npos) return CountIpv6Groups(s, before) && before == 8;
+  const std::string_view head = s.substr(0, gap), tail = s.substr(gap + 2);
+  if (tail.find("::") != std::string_view::npos) return false;
+  // The groups before "::" cannot end in an IPv4 address.
+  if (head.find('.') != std::string_view::npos) return false;
+  return CountIpv6Groups(head, before) && CountIpv6Groups(tail, after) && before + after <= 7;
 }
 
 bool ParsePort(std::string_view digits, std::uint16_t& port) {
-  if (digits.empty() || digits.size() > 5) return false;
+  if (!IsDecimal(digits) || digits.size() > 5) return false;
   unsigned value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
+  for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
   if (value == 0 || value > 65535) return false;
   port = static_cast<std::uint16_t>(value);
   return true;
+}
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Why a host with more than one ":" and no brackets is no address, with the bracket advice only
+// for what is an IPv6 address (or one followed by a port).
+std::string UnbracketedColonsReason(const std::string& shown, std::string_view s) {
+  const size_t last = s.rfind(':');
+  const std::string_view head = s.substr(0, last), tail = s.substr(last + 1);
+  std::uint16_t port = 0;
+  const bool headAndPort = IsIpv6Address(head) && ParsePort(tail, port);
+  if (IsIpv6Address(s)) {
+    std::string why = Quoted(shown) + " is an IPv6 address without brackets: write it as [" + std::string(s) + "]:" +
+                      std::to_string(kRawPrintPort);
+    if (headAndPort)
+      why += ", or as [" + std::string(head) + "]:" + std::string(tail) + " if " + std::string(tail) + " is the port";
+    return why;
+  }
+  if (headAndPort)
+    return Quoted(shown) + " is an IPv6 address and a port without brackets: write it as [" + std::string(head) +
+           "]:" + std::string(tail);
+  return Quoted(shown) + " has more than one \":\"; a host name or an IPv4 address is followed by one \":\" and "
+                         "the port";
 }
 
 }  // namespace
@@ -44,34 +123,43 @@ bool ParsePrinterAddress(std::string_view text, TPrinterAddress& address, std::s
     why = "no address";
     return false;
   }
+  // What a URL may hold besides host and port, and a raw printer's address does not.
+  if (const size_t at = s.find('@'); at != std::string_view::npos && s.find_first_of("/?#") > at) {
+    why = Quoted(trimmed) + " holds a user name (" + Quoted(s.substr(0, at + 1)) +
+          "); a printer's address is only host[:port]";
+    return false;
+  }
+  if (const size_t path = s.find_first_of("/?#"); path != std::string_view::npos) {
+    why = Quoted(trimmed) + " has " + Quoted(s.substr(path)) + " after the address; a printer's address is only "
+                                                              "host[:port]";
+    return false;
+  }
   std::string_view host, port;
   bool hasPort = false;
   if (s.front() == '[') {
     const size_t close = s.find(']');
     if (close == std::string_view::npos) {
-      why = "\"" + trimmed + "\" has no closing \"]\"";
+      why = Quoted(trimmed) + " has no closing \"]\"";
       return false;
     }
     host = s.substr(1, close - 1);
     std::string_view rest = s.substr(close + 1);
     if (!rest.empty()) {
       if (rest.front() != ':') {
-        why = "\"" + trimmed + "\" has text after \"]\" that is no port";
+        why = Quoted(trimmed) + " has text after \"]\" that is no port";
         return false;
       }
       hasPort = true;
       port = rest.substr(1);
     }
-    bool valid = host.find(':') != std::string_view::npos;
-    for (char c : host) valid = valid && IsIpv6Char(c);
-    if (!valid) {
-      why = "\"" + trimmed + "\" holds no IPv6 address in its brackets";
+    if (!IsIpv6Address(host)) {
+      why = Quoted(trimmed) + " holds no IPv6 address in its brackets";
       return false;
     }
   } else {
     const size_t colon = s.find(':');
     if (colon != std::string_view::npos && s.find(':', colon + 1) != std::string_view::npos) {
-      why = "\"" + trimmed + "\" looks like an IPv6 address: write it in brackets, as [" + trimmed + "]:9100";
+      why = UnbracketedColonsReason(trimmed, s);
       return false;
     }
     host = s.substr(0, colon);
@@ -82,13 +170,13 @@ bool ParsePrinterAddress(std::string_view text, TPrinterAddress& address, std::s
     bool valid = !host.empty();
     for (char c : host) valid = valid && IsHostChar(c);
     if (!valid) {
-      why = host.empty() ? "\"" + trimmed + "\" has no host" : "\"" + trimmed + "\" is no host name or address";
+      why = host.empty() ? Quoted(trimmed) + " has no host" : Quoted(trimmed) + " is no host name or address";
       return false;
     }
   }
   std::uint16_t number = kRawPrintPort;
   if (hasPort && !ParsePort(port, number)) {
-    why = "\"" + trimmed + "\" has no valid port (1 to 65535) after \":\"";
+    why = Quoted(trimmed) + " has no valid port (1 to 65535) after \":\"";
     return false;
   }
   address.host = std::string(host);
@@ -102,6 +190,16 @@ bool IsSocketAddress(std::string_view printerName) {
 
 std::string_view SocketAddressPart(std::string_view printerName) {
   return IsSocketAddress(printerName) ? printerName.substr(kScheme.size()) : std::string_view();
+}
+
+std::string DirectAddressProblem(std::string_view printerName) {
+  if (!IsSocketAddress(printerName)) return {};
+  TPrinterAddress address;
+  std::string why;
+  if (ParsePrinterAddress(printerName, address, why)) return {};
+  if (SocketAddressPart(printerName).find_first_not_of(" \t") == std::string_view::npos)
+    return "No address follows \"socket://\".";
+  return "The address cannot be used: " + why + ".";
 }
 
 }  // namespace vantrelo

@@ -45,13 +45,42 @@ bool BelongsToOtherSession(const TSpoolerPrinter& printer, std::optional<std::ui
   return number && *number != *session;
 }
 
+std::vector<TSpoolerPrinter> MergePrinterLists(const std::vector<TSpoolerPrinter>& local,
+                                               const std::vector<TSpoolerPrinter>& names) {
+  if (names.empty()) return local;
+  std::vector<bool> listed(local.size(), false), placed(local.size(), false);
+  for (size_t i = 0; i < local.size(); ++i)
+    for (const TSpoolerPrinter& n : names) listed[i] = listed[i] || n.Name == local[i].Name;
+  std::vector<TSpoolerPrinter> merged;
+  merged.reserve(names.size() + local.size());
+  size_t next = 0;  // local printers before this one that level 4 lacks are placed
+  for (const TSpoolerPrinter& n : names) {
+    size_t found = 0;
+    while (found < local.size() && (placed[found] || local[found].Name != n.Name)) ++found;
+    if (found == local.size()) {
+      merged.push_back(n);  // a connection: its name and attributes, as the registry holds them
+      continue;
+    }
+    for (; next < found; ++next)
+      if (!listed[next] && !placed[next]) {
+        merged.push_back(local[next]);
+        placed[next] = true;
+      }
+    merged.push_back(local[found]);
+    placed[found] = true;
+  }
+  for (size_t i = 0; i < local.size(); ++i)
+    if (!placed[i]) merged.push_back(local[i]);
+  return merged;
+}
+
 std::vector<TSpoolerPrinter> OrderPrinterList(const std::vector<TSpoolerPrinter>& reported,
                                               std::string_view defaultName,
-                                              std::optional<std::uint32_t> session) {
+                                              std::optional<std::uint32_t> session, const TSameName& sameName) {
   std::vector<TSpoolerPrinter> list;
   list.reserve(reported.size());
   for (const TSpoolerPrinter& p : reported) {
-    const bool isDefault = !defaultName.empty() && SameTextAscii(p.Name, defaultName);
+    const bool isDefault = !defaultName.empty() && sameName(p.Name, defaultName);
     if (isDefault)
       list.insert(list.begin(), p);
     else if (!BelongsToOtherSession(p, session))

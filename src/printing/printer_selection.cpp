@@ -2,26 +2,9 @@
 
 #include <exception>
 
-#include "base/text.h"
-#include "printing/print_target.h"
-#include "printing/printer.h"
-#include "settings/extensions.h"
-#include "settings/settings.h"
-
 namespace vantrelo {
 
-std::string ResolvePrinter(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
-                           const std::string& fileName) {
-  std::string name = Trim(explicitName);
-  if (!name.empty()) return name;
-  if (!fileName.empty()) {
-    // A file without an extension has no key of its own (an empty key is never a stored one).
-    const std::string key = NormalizeExtension(ExtractFileExt(fileName));
-    name = key.empty() ? std::string() : ReadSetting(settingsFile, "Extensions", key);
-    if (!name.empty()) return name;
-  }
-  name = ReadSetting(settingsFile, "Settings", "DefaultPrinter");
-  if (!name.empty()) return name;
+std::string WindowsDefaultPrinter(TPrinter& printer) {
   if (printer.Printers().empty()) return {};
   try {
     printer.SetToDefaultPrinter();
@@ -29,6 +12,40 @@ std::string ResolvePrinter(TPrinter& printer, const std::string& settingsFile, c
   } catch (const std::exception&) {
     return {};
   }
+}
+
+TPrintSelection SelectPrintTarget(TPrinter& printer, TSettingsSnapshot& settings, const std::string& explicitName,
+                                  const std::string& fileName) {
+  TPrintSelection selection;
+  const TStoredSettingsAccess stored = [&settings] { return settings.Values(); };
+  const TPrinterChoice choice =
+      ChoosePrinter(explicitName, fileName, stored, [&printer] { return WindowsDefaultPrinter(printer); });
+  if (choice.source != TPrinterSource::SettingsUnreadable) {
+    selection.printer = choice.name;
+    selection.target = FindPrintTarget(printer, stored, choice.name);
+  }
+  if (!selection.target && settings.WasRead() && !settings.Result().Ok()) {
+    selection.settings = settings.Result();
+    selection.printer.clear();
+  }
+  return selection;
+}
+
+TPrintSelection SelectPrintTarget(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
+                                  const std::string& fileName) {
+  TSettingsSnapshot settings(settingsFile);
+  return SelectPrintTarget(printer, settings, explicitName, fileName);
+}
+
+std::string ResolvePrinter(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
+                           const std::string& fileName) {
+  TSettingsSnapshot settings(settingsFile);
+  static const TStoredSettings kNoSettings;
+  return ChoosePrinter(
+             explicitName, fileName,
+             [&settings] { return settings.Values() ? settings.Values() : &kNoSettings; },
+             [&printer] { return WindowsDefaultPrinter(printer); })
+      .name;
 }
 
 bool PrinterExists(TPrinter& printer, const std::string& settingsFile, const std::string& name) {

@@ -16,7 +16,8 @@ namespace vantrelo {
 // taking bytes ("Only N of M bytes were sent to the printer.") or a cancel aborts the job: no
 // partial job prints. Raises a std::runtime_error (EPrinter for the printer object's own errors,
 // EPrintCancelled for a cancel) whose message says what went wrong. The file is closed on every
-// path. `control` gives the cancel to listen to and the progress to report, both optional.
+// path. `control` gives the cancel to listen to and the progress to report, both optional; the
+// progress tells a printer that was never reached (Unreached) from one that failed part-way.
 void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTarget& target,
                   const TPrintControl& control = {});
 

@@ -20,18 +20,19 @@ void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTa
     control.Failed(TPrintFailure::File);
     throw;
   }
+  if (target.network) {
+    PrintToNetworkPrinter(*file, target.address, control);
+    return;
+  }
   std::unique_ptr<TPrintSink> sink;
   try {
     control.ThrowIfCancelled();
-    if (target.network)
-      sink = std::make_unique<TNetworkSink>(target.address, file->Size(), TNetworkTimeouts{}, control.cancel);
-    else
-      sink = std::make_unique<TSpoolerSink>(printer, target.name, file->Size());
+    sink = std::make_unique<TSpoolerSink>(printer, target.name, file->Size());
   } catch (const EPrintCancelled&) {
     control.Failed(TPrintFailure::Cancelled);
     throw;
   } catch (...) {
-    control.Failed(TPrintFailure::Printer);
+    control.Failed(TPrintFailure::Unreached);
     throw;
   }
   PumpPrint(*file, *sink, control);

@@ -11,7 +11,8 @@
 
 namespace vantrelo {
 
-// One printer as the spooler reports it (of PRINTER_INFO_2: name, port, attributes).
+// One printer as the spooler reports it (of PRINTER_INFO_2: name, port, attributes; of
+// PRINTER_INFO_4, which has no port: name and attributes).
 struct TSpoolerPrinter {
   std::string Name;
   std::string Port;
@@ -20,6 +21,9 @@ struct TSpoolerPrinter {
 
 // PRINTER_ATTRIBUTE_TS: the printer is redirected into a remote-desktop session.
 inline constexpr std::uint32_t kPrinterAttributeTs = 0x8000;
+
+// PRINTER_ATTRIBUTE_NETWORK: a connection to a printer of a print server.
+inline constexpr std::uint32_t kPrinterAttributeNetwork = 0x10;
 
 // PRINTER_DRIVER_XPS of DRIVER_INFO_8::dwPrinterDriverAttributes: an XPS-based (version 4)
 // driver, which prints nothing of a document of data type "RAW" (it takes "XPS_PASS" instead).
@@ -41,9 +45,15 @@ class TSpooler {
 
   virtual ~TSpooler() = default;
 
-  // EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, no server, level 2), in the
-  // spooler's order. Empty when the spooler reports nothing or the call fails.
-  virtual std::vector<TSpoolerPrinter> EnumeratePrinters() = 0;
+  // EnumPrintersW(PRINTER_ENUM_LOCAL, no server, level 2): the printers of this computer, with
+  // their ports, in the spooler's order. Empty when the spooler reports nothing or the call fails.
+  virtual std::vector<TSpoolerPrinter> EnumerateLocalPrinters() = 0;
+  // EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, no server, level 4): every
+  // printer's name and attributes, the connections to print servers' printers among them, in the
+  // spooler's order. Level 4 reads the registry and asks no server, so a server that is away costs
+  // nothing (at level 2 the spooler opens every connection and waits for each server that does not
+  // answer). Empty when the call fails.
+  virtual std::vector<TSpoolerPrinter> EnumeratePrinterNames() = 0;
   // The Windows default printer's name (GetDefaultPrinterW); empty when Windows names none.
   virtual std::string DefaultPrinterName() = 0;
   // The session of this process (ProcessIdToSessionId); nothing when the call fails.

@@ -70,33 +70,44 @@ bool TWin32Spooler::Missing() {
   return false;
 }
 
-std::vector<TSpoolerPrinter> TWin32Spooler::EnumeratePrinters() {
+std::vector<TSpoolerPrinter> TWin32Spooler::Enumerate(unsigned long flags, unsigned long level) {
   const TFunctions& f = Load();
   std::vector<TSpoolerPrinter> printers;
   if (!f.EnumPrintersFn) return printers;
-  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
   DWORD needed = 0, count = 0;
-  f.EnumPrintersFn(flags, nullptr, 2, nullptr, 0, &needed, &count);
+  f.EnumPrintersFn(flags, nullptr, level, nullptr, 0, &needed, &count);
   // A printer added between the two calls makes the second one ask for more; try again then.
   for (int attempt = 0; attempt < 3 && needed > 0; ++attempt) {
-    // PRINTER_INFO_2W holds pointers: the buffer must be aligned for them.
+    // The PRINTER_INFO structures hold pointers: the buffer must be aligned for them.
     std::vector<unsigned long long> buffer((needed + sizeof(unsigned long long) - 1) / sizeof(unsigned long long));
     DWORD size = needed;
-    if (!f.EnumPrintersFn(flags, nullptr, 2, reinterpret_cast<BYTE*>(buffer.data()), size, &needed, &count)) {
+    if (!f.EnumPrintersFn(flags, nullptr, level, reinterpret_cast<BYTE*>(buffer.data()), size, &needed, &count)) {
       if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > size) continue;
       return printers;
     }
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i) {
       TSpoolerPrinter p;
-      if (info[i].pPrinterName) p.Name = Narrow(info[i].pPrinterName);
-      if (info[i].pPortName) p.Port = Narrow(info[i].pPortName);
-      p.Attributes = info[i].Attributes;
+      if (level == 2) {
+        const PRINTER_INFO_2W& info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())[i];
+        if (info.pPrinterName) p.Name = Narrow(info.pPrinterName);
+        if (info.pPortName) p.Port = Narrow(info.pPortName);
+        p.Attributes = info.Attributes;
+      } else {
+        const PRINTER_INFO_4W& info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data())[i];
+        if (info.pPrinterName) p.Name = Narrow(info.pPrinterName);
+        p.Attributes = info.Attributes;
+      }
       printers.push_back(std::move(p));
     }
     return printers;
   }
   return printers;
+}
+
+std::vector<TSpoolerPrinter> TWin32Spooler::EnumerateLocalPrinters() { return Enumerate(PRINTER_ENUM_LOCAL, 2); }
+
+std::vector<TSpoolerPrinter> TWin32Spooler::EnumeratePrinterNames() {
+  return Enumerate(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, 4);
 }
 
 std::string TWin32Spooler::DefaultPrinterName() {

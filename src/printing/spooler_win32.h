@@ -18,7 +18,8 @@ class TWin32Spooler final : public TSpooler {
   TWin32Spooler(const TWin32Spooler&) = delete;
   TWin32Spooler& operator=(const TWin32Spooler&) = delete;
 
-  std::vector<TSpoolerPrinter> EnumeratePrinters() override;
+  std::vector<TSpoolerPrinter> EnumerateLocalPrinters() override;
+  std::vector<TSpoolerPrinter> EnumeratePrinterNames() override;
   std::string DefaultPrinterName() override;
   std::optional<std::uint32_t> ProcessSessionId() override;
   TPrinterHandle Open(const std::string& name) override;
@@ -39,6 +40,8 @@ class TWin32Spooler final : public TSpooler {
   const TFunctions& Load();
   bool Fail();     // records GetLastError() for LastErrorText; returns false
   bool Missing();  // records that the function called is not there; returns false
+  // EnumPrintersW with `flags` at `level` (2 or 4), in the spooler's order.
+  std::vector<TSpoolerPrinter> Enumerate(unsigned long flags, unsigned long level);
 
   const wchar_t* library_;
   std::unique_ptr<TFunctions> functions_;

@@ -1,10 +1,12 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "base/file_io_win32.h"
+#include "base/file_reader_win32.h"
 #include "base/handles_win32.h"
 #include "base/text_win32.h"
 #include "settings/atomic_write_win32.h"
@@ -69,7 +71,8 @@ struct TSibling {
   FILETIME written;
 };
 
-// The files "<path>.<16 hex digits><suffix>" beside `path`.
+// The files "<path>.<16 hex digits><suffix>" beside `path`, as the folder lists them (links to
+// files may look like files here; OpenOurs tells them apart).
 std::vector<TSibling> Siblings(const std::string& path, std::wstring_view suffix) {
   std::vector<TSibling> found;
   const std::wstring full = ApiPath(path);
@@ -81,41 +84,46 @@ std::vector<TSibling> Siblings(const std::string& path, std::wstring_view suffix
   TFindHandle find(FindFirstFileW((folder + base + L".*" + std::wstring(suffix)).c_str(), &fd));
   if (!find) return found;
   do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsOurSibling(fd.cFileName, base, suffix))
+    if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        IsOurSibling(fd.cFileName, base, suffix))
       found.push_back({folder + fd.cFileName, fd.ftLastWriteTime});
   } while (FindNextFileW(find.Get(), &fd));
   return found;
 }
 
-// The final path of an open file or folder; empty when it cannot be had.
-std::wstring FinalPath(HANDLE h) {
-  DWORD size = GetFinalPathNameByHandleW(h, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (size == 0) return {};
-  std::wstring path(size, L'\0');
-  size = GetFinalPathNameByHandleW(h, path.data(), size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (size == 0 || size >= path.size()) return {};
-  path.resize(size);
-  return path;
+// Opens a sibling of ours for `access` (with DELETE, to delete or rename it by its handle), but
+// only when it is a regular file of that very name: never a link, whose target is someone
+// else's. Invalid with `error` 0 when it is not ours, with the system's error when it could not
+// be opened.
+TFileHandle OpenOurs(const std::wstring& path, DWORD access, DWORD& error) {
+  error = 0;
+  TFileHandle h(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h) {
+    error = GetLastError();
+    if (IsMissingFileError(error)) error = 0;
+    return h;
+  }
+  if (!IsPlainFileAt(h.Get(), path)) h.Reset();
+  return h;
 }
 
-std::wstring OpenAndResolve(const std::wstring& path) {
-  // No access asked for: no sharing mode of another holder can refuse this open.
-  TFileHandle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return h.Valid() ? FinalPath(h.Get()) : std::wstring();
-}
-
-// The superseding rename of Windows 10 1607 and later: it replaces the target in one step even
-// while readers hold it open (with delete sharing, as ours do).
-bool RenameByHandle(HANDLE h, const std::wstring& target) {
+// Renames the open file `h` to `target`. `flags`: 0 never replaces; FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+// replaces as a classic rename does (refused while the target is open anywhere);
+// adding FILE_RENAME_FLAG_POSIX_SEMANTICS makes it the superseding rename of Windows 10 1607 and
+// later, which replaces the target in one step even while others hold it open with delete sharing.
+bool RenameByHandle(HANDLE h, const std::wstring& target, DWORD flags) {
+  const bool superseding = flags & FILE_RENAME_FLAG_POSIX_SEMANTICS;
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  const DWORD flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
-  std::memcpy(info, &flags, sizeof flags);  // the flags share their place with ReplaceIfExists
+  // The flags share their place with ReplaceIfExists, whose TRUE is the same first byte.
+  std::memcpy(info, &flags, sizeof flags);
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-  return SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != FALSE;
+  return SetFileInformationByHandle(h, superseding ? kFileRenameInfoEx : FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 bool WriteAll(HANDLE h, std::string_view bytes) {
@@ -128,30 +136,35 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
   return true;
 }
 
+bool IsExistsError(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+bool ReadStamp(HANDLE h, TFileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.lastWrite =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
 }  // namespace
 
 std::string ResolveWriteTarget(const std::string& path) {
-  const std::wstring full = ApiPath(path);
-  std::wstring resolved = OpenAndResolve(full);
-  if (resolved.empty()) {
-    const std::wstring absolute = FullPath(full);
-    if (absolute.empty()) return path;
-    const size_t cut = absolute.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return Narrow(absolute);
-    const std::wstring folder = OpenAndResolve(absolute.substr(0, cut + 1));
-    if (folder.empty()) return Narrow(absolute);
-    resolved = folder + (folder.ends_with(L'\\') ? L"" : L"\\") + absolute.substr(cut + 1);
-  }
-  return Narrow(resolved);
+  const TNameInfo name = InspectName(path);
+  return name.path.empty() ? path : name.path;
 }
 
-bool ReplaceFileContents(const std::string& target, std::string_view bytes, bool posixRename) {
+TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
+                             const std::optional<TFileStamp>& expected, bool posixRename) {
   const std::wstring targetPath = ApiPath(target);
   DWORD attrs = GetFileAttributesW(targetPath.c_str());
-  bool exists = attrs != INVALID_FILE_ATTRIBUTES;
-  if (!exists && !IsMissingFileError(GetLastError())) return false;
+  const bool exists = attrs != INVALID_FILE_ATTRIBUTES;
+  if (!exists && !IsMissingFileError(GetLastError())) return TSwapResult::Failed;
   // A read-only file stays as it is, even where a rename could replace it.
-  if (exists && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
+  if (exists && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return TSwapResult::NotWritable;
+  if (exists != expected.has_value()) return TSwapResult::Changed;
 
   // The new file starts with the old one's attributes, which a rename alone would lose.
   const DWORD keptAttrs = exists ? attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -164,48 +177,123 @@ bool ReplaceFileContents(const std::string& target, std::string_view bytes, bool
     // Not shared: until it is renamed, no one else can delete or change it.
     raw = CreateFileW(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                       keptAttrs ? keptAttrs : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-    }
+    if (raw == INVALID_HANDLE_VALUE && !IsExistsError(GetLastError())) return TSwapResult::NotWritable;
   }
-  if (raw == INVALID_HANDLE_VALUE) return false;
+  if (raw == INVALID_HANDLE_VALUE) return TSwapResult::NotWritable;
   TTempFile temp(tempPath);
-  TFileHandle h(raw);
-  if (!WriteAll(h.Get(), bytes) || !FlushFileBuffers(h.Get())) return false;
+  TFileHandle file(raw);
+  if (!WriteAll(file.Get(), bytes) || !FlushFileBuffers(file.Get())) return TSwapResult::NotWritable;
 
-  // The superseding rename where the system has it; else one MoveFileExW, a single rename too
-  // (also under Wine). Either way the target is replaced, never removed first.
-  if (posixRename && RenameByHandle(h.Get(), targetPath)) {
-    temp.Keep();
-    h.Reset();
-    return true;
-  }
-  if (!h.Reset()) return false;
-  if (!RetryTransient([&] {
-        return MoveFileExW(temp.Path().c_str(), targetPath.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-      }))
-    return false;
-  temp.Keep();
-  return true;
+  TSwapResult result = TSwapResult::Done;
+  bool superseding = posixRename;
+  const bool swapped = RetryTransient([&] {
+    if (!expected) {
+      // No file was there: none that appeared meanwhile is replaced.
+      if (RenameByHandle(file.Get(), targetPath, 0)) return true;
+      if (!IsExistsError(GetLastError())) return false;
+      result = TSwapResult::Changed;
+      return true;
+    }
+    // Held without write sharing while it is checked: no one can save it in place meanwhile.
+    TFileHandle held(CreateFileW(targetPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    TFileStamp now;
+    if (!held) {
+      if (!IsMissingFileError(GetLastError())) return false;
+      result = TSwapResult::Changed;
+      return true;
+    }
+    if (!ReadStamp(held.Get(), now)) return false;
+    if (now != *expected) {
+      result = TSwapResult::Changed;
+      return true;
+    }
+    if (superseding) {
+      if (RenameByHandle(file.Get(), targetPath, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS))
+        return true;
+      const DWORD error = GetLastError();
+      if (IsTransientFileError(error)) {
+        SetLastError(error);
+        return false;
+      }
+      superseding = false;  // not on this system or volume
+    }
+    // The classic rename refuses a target that is open anywhere, ours included. Once it is let
+    // go, its size and time are looked at once more by name, the quickest look there is, right
+    // before the rename: that leaves the least time for a save to slip in unseen.
+    held.Reset();
+    WIN32_FILE_ATTRIBUTE_DATA last;
+    if (!GetFileAttributesExW(targetPath.c_str(), GetFileExInfoStandard, &last)) {
+      if (!IsMissingFileError(GetLastError())) return false;
+      result = TSwapResult::Changed;
+      return true;
+    }
+    const std::uint64_t lastSize = (static_cast<std::uint64_t>(last.nFileSizeHigh) << 32) | last.nFileSizeLow;
+    const std::uint64_t lastWrite =
+        (static_cast<std::uint64_t>(last.ftLastWriteTime.dwHighDateTime) << 32) | last.ftLastWriteTime.dwLowDateTime;
+    if (lastSize != expected->size || lastWrite != expected->lastWrite) {
+      result = TSwapResult::Changed;
+      return true;
+    }
+    return RenameByHandle(file.Get(), targetPath, FILE_RENAME_FLAG_REPLACE_IF_EXISTS);
+  });
+  if (!swapped) return IsTransientFileError(GetLastError()) ? TSwapResult::Held : TSwapResult::Failed;
+  if (result == TSwapResult::Done) temp.Keep();
+  return result;
 }
 
 void RemoveStaleTemporaries(const std::string& target) {
-  for (const TSibling& s : Siblings(target, L".tmp")) DeleteFileW(s.path.c_str());
+  for (const TSibling& s : Siblings(target, L".tmp")) {
+    DWORD error = 0;
+    TFileHandle h = OpenOurs(s.path, DELETE, error);
+    if (!h) continue;
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(h.Get(), FileDispositionInfo, &dispose, sizeof dispose);
+  }
 }
 
 bool HasLeftBackup(const std::string& path) { return !Siblings(path, L".bak").empty(); }
 
-bool RestoreLeftBackup(const std::string& path) {
+TRestoreResult RestoreLeftBackup(const std::string& path) {
   const std::wstring target = ApiPath(path);
-  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES || !IsMissingFileError(GetLastError())) return false;
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES || !IsMissingFileError(GetLastError()))
+    return TRestoreResult::NothingLeft;
   std::vector<TSibling> backups = Siblings(path, L".bak");
-  const TSibling* newest = nullptr;
-  for (const TSibling& b : backups)
-    if (!newest || CompareFileTime(&b.written, &newest->written) > 0) newest = &b;
-  // Without replacing: should a file have appeared meanwhile, it is the newer one.
-  return newest && MoveFileExW(newest->path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+  std::sort(backups.begin(), backups.end(),
+            [](const TSibling& a, const TSibling& b) { return CompareFileTime(&a.written, &b.written) > 0; });
+  size_t taken = backups.size();
+  for (size_t i = 0; i < backups.size() && taken == backups.size(); ++i) {
+    bool ours = true, appeared = false;
+    const bool done = RetryTransient([&] {
+      DWORD error = 0;
+      TFileHandle h = OpenOurs(backups[i].path, DELETE, error);
+      if (!h) {
+        ours = error != 0;  // a link or a folder is passed over; one held is waited for
+        SetLastError(error);
+        return !ours;
+      }
+      // Without replacing: should a file have appeared meanwhile, it is the newer one.
+      if (RenameByHandle(h.Get(), target, 0)) return true;
+      appeared = IsExistsError(GetLastError());
+      return appeared;
+    });
+    if (!done) return TRestoreResult::Failed;
+    if (appeared) return TRestoreResult::NothingLeft;
+    if (ours) taken = i;
+  }
+  if (taken == backups.size()) return TRestoreResult::NothingLeft;
+  // The older backups go aside with it: deleting the restored file later starts afresh.
+  for (size_t i = taken + 1; i < backups.size(); ++i)
+    RetryTransient([&] {
+      DWORD error = 0;
+      TFileHandle h = OpenOurs(backups[i].path, DELETE, error);
+      if (!h) {
+        SetLastError(error);
+        return error == 0;
+      }
+      return RenameByHandle(h.Get(), backups[i].path + L".old", 0) || IsExistsError(GetLastError());
+    });
+  return TRestoreResult::Restored;
 }
 
 }  // namespace vantrelo

@@ -1,5 +1,9 @@
 #include "settings/ini_file.h"
 
+#include <limits>
+#include <stdexcept>
+#include <unordered_set>
+
 #include "base/text.h"
 
 namespace vantrelo {
@@ -12,11 +16,11 @@ std::string_view TrimView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-enum class LineKind { Empty, Comment, Header, Entry };
+enum class LineKind { Empty, Comment, Header, Entry, Other };
 
 struct Line {
   LineKind kind = LineKind::Empty;
-  std::string_view text;   // comment: the whole line; header: the name; entry: the key
+  std::string_view text;   // comment and other: the trimmed line; header: the name; entry: the key
   std::string_view value;  // entry only
 };
 
@@ -25,9 +29,16 @@ Line Classify(std::string_view raw) {
   std::string_view t = TrimView(raw);
   if (t.empty()) return {};
   if (t.front() == ';') return {LineKind::Comment, t, {}};
-  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return {LineKind::Header, t.substr(1, t.size() - 2), {}};
-  size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return {LineKind::Entry, {}, t};
+  if (t.front() == '[') {
+    if (t.size() >= 2 && t.back() == ']') return {LineKind::Header, t.substr(1, t.size() - 2), {}};
+    // "[Name]" with a comment after it, as people annotate their sections.
+    for (size_t close = t.find(']'); close != std::string_view::npos; close = t.find(']', close + 1)) {
+      const size_t next = t.find_first_not_of(" \t", close + 1);
+      if (next != std::string_view::npos && t[next] == ';') return {LineKind::Header, t.substr(1, close - 1), {}};
+    }
+  }
+  const size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return {LineKind::Other, t, {}};
   return {LineKind::Entry, TrimView(t.substr(0, eq)), TrimView(t.substr(eq + 1))};
 }
 
@@ -67,77 +78,119 @@ std::string TextToUtf16Bytes(std::string_view s, bool littleEndian) {
 
 bool IsUtf16(TIniEncoding e) { return e == TIniEncoding::Utf16Le || e == TIniEncoding::Utf16Be; }
 
+// Line records hold 32-bit positions and 29-bit lengths.
+constexpr size_t kMaxText = std::numeric_limits<std::uint32_t>::max();
+constexpr size_t kMaxLine = (size_t{1} << 29) - 1;
+
 }  // namespace
 
-TIniFile TIniFile::Parse(std::string_view bytes) {
+TIniFile TIniFile::Parse(std::string bytes) {
   TIniFile doc;
-  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  std::string decoded;
-  std::string_view text;
+  auto starts = [&](std::string_view mark) { return std::string_view(bytes).substr(0, mark.size()) == mark; };
+  size_t begin = 0;
   if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
     doc.encoding_ = starts("\xFF\xFE") ? TIniEncoding::Utf16Le : TIniEncoding::Utf16Be;
-    std::string_view body = bytes.substr(2);
+    std::string_view body = std::string_view(bytes).substr(2);
     if (body.size() % 2 != 0) {
       doc.strayByte_ = std::string(body.substr(body.size() - 1));
       body.remove_suffix(1);
     }
-    decoded = Utf16BytesToText(body, doc.encoding_ == TIniEncoding::Utf16Le);
-    text = decoded;
-  } else if (starts("\xEF\xBB\xBF")) {
-    doc.encoding_ = TIniEncoding::Utf8Bom;
-    text = bytes.substr(3);
+    doc.text_ = Utf16BytesToText(body, doc.encoding_ == TIniEncoding::Utf16Le);
+    std::string().swap(bytes);
   } else {
-    text = bytes;
+    if (starts("\xEF\xBB\xBF")) {
+      doc.encoding_ = TIniEncoding::Utf8Bom;
+      begin = 3;
+    }
+    doc.text_ = std::move(bytes);
   }
+  const std::string_view text = doc.text_;
+  if (text.size() >= kMaxText) throw std::length_error("settings text too large");
 
-  size_t pos = 0;
+  size_t breaks = 0;
+  for (size_t i = begin; i < text.size(); ++i)
+    breaks += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+  doc.lines_.reserve(breaks + 1);
+
+  bool opened = false;  // a comment or a header has been seen: no more stray lines
+  // Blank lines before a stray line are kept with it, so that the file begins as it did (a line
+  // that is dropped could uncover bytes that read as a byte-order mark).
+  std::vector<TLine> blanks;
+  size_t pos = begin;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
-    Line line = Classify(text.substr(pos, end - pos));
+    const std::string_view raw = text.substr(pos, end - pos);
+    if (raw.size() > kMaxLine) throw std::length_error("settings line too long");
+    const size_t offset = pos;
     pos = end;
     if (pos < text.size()) pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
 
-    switch (line.kind) {
+    TKind kind = TKind::Other;
+    switch (Classify(raw).kind) {
       case LineKind::Empty:
+        if (!opened)
+          blanks.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(raw.size()),
+                            static_cast<std::uint32_t>(TKind::Stray)});
+        continue;
+      case LineKind::Comment:
+        kind = TKind::Comment;
+        opened = true;
         break;
       case LineKind::Header:
-        doc.sections_.push_back({false, std::string(line.text), {}});
-        break;
-      case LineKind::Comment:
-        if (doc.sections_.empty())
-          doc.sections_.push_back({true, std::string(line.text), {}});
-        else
-          doc.sections_.back().entries.push_back({true, std::string(line.text), {}});
+        kind = TKind::Header;
+        opened = true;
         break;
       case LineKind::Entry:
-        // Before the first header or comment a line has nowhere to belong and is dropped.
-        if (!doc.sections_.empty())
-          doc.sections_.back().entries.push_back({false, std::string(line.text), std::string(line.value)});
+        kind = TKind::Entry;
+        break;
+      case LineKind::Other:
+        kind = TKind::Other;
         break;
     }
+    // Before the first comment or header a line belongs nowhere: it is kept as it stands.
+    if (!opened) {
+      kind = TKind::Stray;
+      doc.lines_.insert(doc.lines_.end(), blanks.begin(), blanks.end());
+    }
+    blanks.clear();
+    doc.lines_.push_back(
+        {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(raw.size()), static_cast<std::uint32_t>(kind)});
   }
   return doc;
 }
 
 std::string TIniFile::Serialize() const {
   std::string text;
+  text.reserve(text_.size() + 2 * lines_.size());
   auto line = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
     text.append(a).append(b).append(c).append("\r\n");
   };
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    const Section& s = sections_[i];
-    if (s.leadingBlock)
-      line(s.name);
-    else
-      line("[", s.name, "]");
-    for (const Entry& e : s.entries) {
-      if (e.comment)
-        line(e.key);
-      else
-        line(e.key, "=", e.value);
+  bool firstHeader = true;
+  for (const TLine& l : lines_) {
+    const std::string_view raw = Text(l);
+    switch (l.Kind()) {
+      case TKind::Stray:
+      case TKind::Other:
+      case TKind::Written:
+        line(raw);
+        break;
+      case TKind::Comment:
+        line(TrimView(raw));
+        break;
+      case TKind::Header: {
+        if (!firstHeader) line("");
+        firstHeader = false;
+        const std::string_view t = TrimView(raw);
+        line(t.back() == ']' ? t : raw);  // an annotated header stays as it was written
+        break;
+      }
+      case TKind::Entry: {
+        const Line e = Classify(raw);
+        line(e.text, "=", e.value);
+        break;
+      }
     }
-    if (!s.leadingBlock && i + 1 < sections_.size()) line("");
   }
 
   std::string out;
@@ -159,28 +212,36 @@ std::string TIniFile::Serialize() const {
   return out;
 }
 
-TIniFile::Section* TIniFile::FindSection(std::string_view name) {
-  return const_cast<Section*>(static_cast<const TIniFile*>(this)->FindSection(name));
+TIniFile::TLine TIniFile::Hold(std::string_view text, TKind kind) {
+  if (text_.size() + text.size() >= kMaxText || text.size() > kMaxLine)
+    throw std::length_error("settings text too large");
+  const TLine held{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size()),
+                   static_cast<std::uint32_t>(kind)};
+  text_.append(text);
+  return held;
 }
 
-const TIniFile::Section* TIniFile::FindSection(std::string_view name) const {
-  if (!Findable(name)) return nullptr;
-  for (const Section& s : sections_)
-    if (!s.leadingBlock && SameTextAscii(s.name, name)) return &s;
-  return nullptr;
+size_t TIniFile::FindSection(std::string_view name) const {
+  if (!Findable(name)) return std::string::npos;
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].Kind() == TKind::Header && SameTextAscii(Classify(Text(lines_[i])).text, name)) return i;
+  return std::string::npos;
 }
 
-namespace {
-
-template <class SectionT>
-auto FindEntry(SectionT& section, std::string_view key) -> decltype(&section.entries.front()) {
-  if (!Findable(key)) return nullptr;
-  for (auto& e : section.entries)
-    if (!e.comment && SameTextAscii(e.key, key)) return &e;
-  return nullptr;
+size_t TIniFile::FindEntry(size_t header, std::string_view key) const {
+  if (!Findable(key)) return std::string::npos;
+  for (size_t i = header + 1; i < lines_.size() && lines_[i].Kind() != TKind::Header; ++i)
+    if ((lines_[i].Kind() == TKind::Entry || lines_[i].Kind() == TKind::Written) &&
+        SameTextAscii(Classify(Text(lines_[i])).text, key))
+      return i;
+  return std::string::npos;
 }
 
-}  // namespace
+size_t TIniFile::SectionEnd(size_t header) const {
+  size_t i = header + 1;
+  while (i < lines_.size() && lines_[i].Kind() != TKind::Header) ++i;
+  return i;
+}
 
 std::string TIniFile::AsText(std::string_view held) const {
   if (IsUtf16(encoding_)) return Utf16ToUtf8(TextToUtf16(held));
@@ -193,21 +254,22 @@ std::string TIniFile::ValueText(std::string_view v) const {
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key) const {
-  const Section* s = FindSection(section);
-  if (!s) return {};
-  const Entry* e = FindEntry(*s, key);
-  return e ? ValueText(e->value) : std::string();
+  const size_t header = FindSection(section);
+  if (header == std::string::npos) return {};
+  const size_t entry = FindEntry(header, key);
+  return entry == std::string::npos ? std::string() : ValueText(Classify(Text(lines_[entry])).value);
 }
 
 std::vector<std::pair<std::string, std::string>> TIniFile::ReadSection(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> entries;
-  const Section* s = FindSection(section);
-  if (!s) return entries;
-  for (const Entry& e : s->entries) {
-    if (e.comment || !Findable(e.key)) continue;
-    // What a lookup finds: the first entry of a key.
-    if (FindEntry(*s, e.key) != &e) continue;
-    entries.emplace_back(AsText(e.key), ValueText(e.value));
+  const size_t header = FindSection(section);
+  if (header == std::string::npos) return entries;
+  std::unordered_set<std::string> seen;  // what a lookup finds: the first entry of a key
+  for (size_t i = header + 1; i < lines_.size() && lines_[i].Kind() != TKind::Header; ++i) {
+    if (lines_[i].Kind() != TKind::Entry && lines_[i].Kind() != TKind::Written) continue;
+    const Line e = Classify(Text(lines_[i]));
+    if (!Findable(e.text) || !seen.insert(AsciiLower(e.text)).second) continue;
+    entries.emplace_back(AsText(e.text), ValueText(e.value));
   }
   return entries;
 }
@@ -224,26 +286,35 @@ bool TIniFile::WriteString(std::string_view section, std::string_view key, std::
   if (!StorableNames(section, key) || HasLineBreak(value) || !IsValidUtf8(value)) return false;
   // The written line must read back as this very key (no "=" in it, no blanks around it, and
   // not taken for a comment or a section header).
-  std::string written = std::string(key) + "=" + std::string(value);
-  Line check = Classify(written);
+  const std::string written = std::string(key) + "=" + std::string(value);
+  const Line check = Classify(written);
   if (check.kind != LineKind::Entry || check.text != key) return false;
 
-  Section* s = FindSection(section);
-  if (!s) {
-    sections_.push_back({false, std::string(section), {}});
-    s = &sections_.back();
+  const size_t header = FindSection(section);
+  if (header == std::string::npos) {
+    const TLine h = Hold("[" + std::string(section) + "]", TKind::Header);
+    const TLine e = Hold(written, TKind::Written);
+    lines_.push_back(h);
+    lines_.push_back(e);
+    return true;
   }
-  if (Entry* e = FindEntry(*s, key))
-    e->value = std::string(value);
-  else
-    s->entries.push_back({false, std::string(key), std::string(value)});
+  const size_t entry = FindEntry(header, key);
+  if (entry != std::string::npos) {
+    // The key keeps the spelling it has in the file.
+    const std::string line = std::string(Classify(Text(lines_[entry])).text) + "=" + std::string(value);
+    lines_[entry] = Hold(line, TKind::Written);
+  } else {
+    const TLine e = Hold(written, TKind::Written);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)), e);
+  }
   return true;
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-  Section* s = FindSection(section);
-  if (!s) return;
-  if (Entry* e = FindEntry(*s, key)) s->entries.erase(s->entries.begin() + (e - s->entries.data()));
+  const size_t header = FindSection(section);
+  if (header == std::string::npos) return;
+  const size_t entry = FindEntry(header, key);
+  if (entry != std::string::npos) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(entry));
 }
 
 }  // namespace vantrelo

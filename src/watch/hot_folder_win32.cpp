@@ -67,7 +67,7 @@ class THotFolder {
   void Look();
   void TakeNotifications();
   void ProcessQueue(HANDLE unwatch);
-  void HandleFile(std::uint64_t place, const TPrinterChoice& choice);
+  void HandleFile(std::uint64_t place, const THotFolderPrinter& choice);
   void Printed(TClaimedFile& file, const TPrintTarget& target, std::uint64_t bytes);
   void Failed(TClaimedFile& file, const std::string& message);
   DWORD WaitTime() const;
@@ -134,12 +134,12 @@ int THotFolder::Run() {
     if (TClock::now() >= nextLook_) Look();
   }
   notes_.Stop();
-  Say("Stopped watching " + options_.folder + ".");
-  if (!watch.Finish()) {
+  if (!watch.ClaimOutcome()) {
     // The watch has given the outcome away (a print that did not end in time) and is ending the
     // process: nothing more may be said or done.
     for (;;) Sleep(INFINITE);
   }
+  Say("Stopped watching " + options_.folder + ".");  // before the watch ends: a session's end waits for it
   return 0;
 }
 
@@ -193,8 +193,8 @@ void THotFolder::ProcessQueue(HANDLE unwatch) {
     for (auto& [place, entry] : arrivals_.Queue()) {
       if (entry.notBefore > now) continue;
       if (!entry.printerKey.empty() && waiting_.Waiting(entry.printerKey, now)) continue;
-      const TPrinterChoice choice =
-          ChoosePrinter(printer_, options_.settingsFile, options_.explicitPrinter, JoinPath(folders_.folder, entry.name));
+      const THotFolderPrinter choice =
+          PrinterForFile(printer_, options_.settingsFile, options_.explicitPrinter, JoinPath(folders_.folder, entry.name));
       entry.printerKey = choice.key;
       if (waiting_.Waiting(choice.key, now)) continue;  // the files before it for this printer wait
       if (!choice.target) {
@@ -210,7 +210,7 @@ void THotFolder::ProcessQueue(HANDLE unwatch) {
   }
 }
 
-void THotFolder::HandleFile(std::uint64_t place, const TPrinterChoice& choice) {
+void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice) {
   TArrivals::TEntry& entry = arrivals_.Queue().at(place);
   const auto now = TClock::now();
   TClaimedFile file;
@@ -265,10 +265,10 @@ void THotFolder::HandleFile(std::uint64_t place, const TPrinterChoice& choice) {
     Printed(file, target, progress.sent.load());
     return;
   }
-  // Refused before the job began (no connection, no document): nothing of it was sent, so the
-  // file goes back and it and the files behind it for this printer wait. A failure after the
-  // job began is never tried again, as part of it may have printed.
-  if (progress.failure.load() == TPrintFailure::Printer && progress.total.load() == 0 && progress.sent.load() == 0) {
+  // The printer was not reached or refused the job before any byte (no connection, no
+  // document): nothing of it went anywhere, so the file goes back and it and the files behind it
+  // for this printer wait. A failure after that is never tried again: part of it may have printed.
+  if (progress.failure.load() == TPrintFailure::Unreached) {
     const std::chrono::seconds pause = waiting_.Failed(choice.key, now);
     std::string given;
     if (PutBack(folders_, file, given, problem)) {

@@ -1,6 +1,5 @@
 #include "watch/printer_choice_win32.h"
 
-#include "base/file_io_win32.h"
 #include "base/text.h"
 #include "printing/printer_selection.h"
 #include "settings/settings.h"
@@ -8,38 +7,34 @@
 
 namespace vantrelo {
 
-TPrinterChoice ChoosePrinter(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
-                             const std::string& file) {
-  TPrinterChoice choice;
-  if (Trim(explicitName).empty()) {
-    std::string bytes;
-    const TReadResult read = ReadWholeFile(settingsFile, bytes);
-    if (read == TReadResult::Failed || (read == TReadResult::Ok && !IsReadableSettingsText(bytes))) {
-      choice.key = "settings";
-      choice.subject = "the settings file " + settingsFile;
-      choice.why = "it cannot be read.";
-      return choice;
-    }
+THotFolderPrinter PrinterForFile(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
+                                 const std::string& file) {
+  THotFolderPrinter choice;
+  TPrintSelection selection = SelectPrintTarget(printer, settingsFile, explicitName, file);
+  if (!selection.settings.Ok()) {
+    choice.key = "settings";
+    choice.subject = "the settings file " + settingsFile;
+    choice.why = SettingsReadProblem(selection.settings) + ".";
+    return choice;
   }
-  const std::string name = ResolvePrinter(printer, settingsFile, explicitName, file);
-  if (name.empty()) {
+  if (selection.printer.empty()) {
     choice.key = "none";
     choice.subject = "a printer for " + ExtractFileName(file);
     choice.why = "no printer is set for it and Windows has no default printer.";
     return choice;
   }
-  choice.key = "printer:" + NameKey(name);
-  choice.subject = name;
-  choice.target = FindPrintTarget(printer, settingsFile, name);
-  if (!choice.target) {
+  if (!selection.target) {
     // Printers come and go (one plugged in again, a shared one whose PC is back): the list is
     // read again before the file waits.
     try {
       printer.SetToDefaultPrinter();
     } catch (...) {
     }
-    choice.target = FindPrintTarget(printer, settingsFile, name);
+    selection = SelectPrintTarget(printer, settingsFile, explicitName, file);
   }
+  choice.key = "printer:" + NameKey(selection.printer);
+  choice.subject = selection.printer;
+  choice.target = selection.target;
   if (!choice.target) choice.why = "it is not installed.";
   return choice;
 }

@@ -11,7 +11,7 @@
 
 namespace vantrelo {
 
-struct TPrinterChoice {
+struct THotFolderPrinter {
   // Where the file goes; none while it must wait (what for: `subject`, why: `why`).
   std::optional<TPrintTarget> target;
   // What the file waits for as long as it waits ("Zebra", "the settings file ..."), and why (a
@@ -25,7 +25,7 @@ struct TPrinterChoice {
 // `file` is the file's path (its extension chooses). A settings file that exists but cannot be
 // read makes the file wait: printing to the Windows default instead of the printer the settings
 // name would put a label on the wrong printer.
-TPrinterChoice ChoosePrinter(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
-                             const std::string& file);
+THotFolderPrinter PrinterForFile(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
+                                 const std::string& file);
 
 }  // namespace vantrelo

@@ -77,12 +77,12 @@ std::string ExpandFileName(const std::string& path) {
 // Stores a printer choice, or says why it could not be stored.
 void StorePrinterChoice(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& name, const std::string& done) {
-  const TSettingsError error = StoreSetting(file, section, key, name);
-  if (error == TSettingsError::None) {
+  const TSettingsResult result = StoreSetting(file, section, key, name);
+  if (result.Ok()) {
     ShowMessage(done);
     return;
   }
-  const std::string reason = SettingsRefusalText(error, section, key, name);
+  const std::string reason = SettingsRefusalText(result, section, key, name);
   ShowMessage("Could not save the settings to " + file + "\r\n" +
               (reason.empty() ? "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo)." : reason));
 }
@@ -201,7 +201,7 @@ void TForm1::CreateAddedControls() {
 
   ExtensionsEdit = Create<TEdit>("ExtensionsEdit");
   ExtensionsEdit->SetBounds(S(10), S(26), S(414), S(23));
-  ExtensionsEdit->SetText(ReadSetting(settingsFile_, "Settings", "AssociatedExtensions"));
+  ExtensionsEdit->SetText(ReadSettings(settingsFile_).values.AssociatedExtensions());
   if (ExtensionsEdit->Text().empty()) ExtensionsEdit->SetText(kDefaultExtensionList);
   ExtensionsEdit->SetParent(AssociationGroupBox);
   ExtensionsLabel->FocusControl = ExtensionsEdit;
@@ -227,7 +227,7 @@ void TForm1::SelectPrinterForFile(const std::string& path) {
   const std::string name = ResolvePrinter(printer_, settingsFile_, "", path);
   const std::vector<std::string>& items = ComboBox1->Items();
   for (size_t i = 0; i < items.size(); ++i) {
-    if (SameTextIgnoreCase(items[i], name)) {
+    if (printer_.SameName(items[i], name)) {
       ComboBox1->SetItemIndex(static_cast<int>(i));
       return;
     }
@@ -421,14 +421,16 @@ void TForm1::SetDefaultButtonClick() {
     return;
   }
   const std::string name = ComboBox1->SelectedText();
-  StorePrinterChoice(settingsFile_, "Settings", "DefaultPrinter", name, "\"" + name + "\" is now the default printer for Vantrelo.");
+  StorePrinterChoice(settingsFile_, kSettingsSection, kDefaultPrinterKey, name,
+                     "\"" + name + "\" is now the default printer for Vantrelo.");
 }
 
 void TForm1::ExtensionPrinterButtonClick() {
   const std::string ext = NormalizeExtension(ExtractFileExt(Edit1->Text()));
   if (ext.empty() || ComboBox1->ItemIndex() < 0) return;
   const std::string name = ComboBox1->SelectedText();
-  StorePrinterChoice(settingsFile_, "Extensions", ext, name, "." + ext + " files will always be printed to \"" + name + "\".");
+  StorePrinterChoice(settingsFile_, kExtensionsSection, ext, name,
+                     "." + ext + " files will always be printed to \"" + name + "\".");
 }
 
 void TForm1::AssociateButtonClick() {

@@ -61,7 +61,7 @@ def wine_env(display=False):
     message box cannot appear at all."""
     s = state()
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "LPDEST", "PRINTER", "WAYLAND_DISPLAY")}
-    env.update(WINEPREFIX=s["wineprefix"], WINEDEBUG="-all", WINEDLLOVERRIDES=DLL_OVERRIDES,
+    env.update(WINEPREFIX=s["wineprefix"], WINEDEBUG="-all,err+virtual", WINEDLLOVERRIDES=DLL_OVERRIDES,
                CUPS_SERVER=s["cups_server"])
     if display:
         env["DISPLAY"] = s["display"]
@@ -90,6 +90,9 @@ class Result:
 # What Wine's launcher prints when it could not start a program at all, which happens now and
 # then on a busy machine: the program never ran, so it is started again.
 NOT_STARTED = b"Application could not be started"
+# What Wine says (on standard error, the only message it is let print) when it could not lay out a
+# new process's memory, which happens now and then too (exit code 1, nothing run): started again.
+NOT_MAPPED = "failed to map the shared user data"
 
 
 def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False, env=None, pipe=False):
@@ -99,7 +102,7 @@ def run(exe, args=(), timeout=30, display=False, cwd=None, no_stdout=False, env=
     A program still running after `timeout` seconds is killed and the test fails."""
     for attempt in range(3):
         r = _run_once(exe, args, timeout, display, cwd, no_stdout, env, pipe)
-        if attempt == 2 or not (r.returncode == 1 and r.stdout.startswith(NOT_STARTED)):
+        if attempt == 2 or not (r.returncode == 1 and (r.stdout.startswith(NOT_STARTED) or NOT_MAPPED in r.stderr)):
             return r
 
 
@@ -533,19 +536,11 @@ class Receiver:
 
 
 class Watcher:
-    """vantrelo.exe --watch=<folder> running in the background, its standard output in a file. With
-    `stop_file`, it is started as the console twin starts it (wintool twin): its stop event is set
-    once that file exists, as on Ctrl+C."""
+    """vantrelo.exe --watch=<folder> running in the background, its standard output in a file."""
 
-    def __init__(self, box, folder, *args, stop_file=None, display=False):
+    def __init__(self, box, folder, *args, display=False):
         self.box, self.folder = box, folder
-        command = ["--watch=" + win_path(folder), *args]
-        if stop_file is None:
-            self.proc = box.start(*command, display=display)
-        else:
-            line = " ".join('"%s"' % a for a in ["vantrelo.exe"] + command)
-            self.proc = box.start_tool("wintool.exe", ["twin", box.win_exe, line, "--stop-file", win_path(stop_file)],
-                                       display=display)
+        self.proc = box.start("--watch=" + win_path(folder), *args, display=display)
 
     def lines(self):
         return self.proc.stdout().decode("utf-8", errors="replace").splitlines()

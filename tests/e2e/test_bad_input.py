@@ -80,6 +80,7 @@ class BadInputTest(harness.TestCase):
 
 
 NOT_TEXT = b"It is not a text file that could be written back unchanged, so it was left as it is."
+HELD = b"Another program holds it; close that program, or wait a moment, and try again."
 
 
 def garbage(size, seed):
@@ -92,11 +93,12 @@ class SettingsFile(BadInputTest):
 
     LABEL = b"^XA^FDbad settings^FS^XZ"
 
-    def check_commands(self, same, readable_default=None, delete_ok=False, refusal=None):
+    def check_commands(self, same, readable_default=None, delete_ok=False, refusal=None, unreadable=None):
         """Runs every command that reads or writes the settings; `same()` checks the file after
         each. `readable_default` is the DefaultPrinter the file shows when it can be read; with
         `delete_ok`, removing a key succeeds (there is no settings file); `refusal` is the reason
-        a write gives when the file is refused rather than unwritable."""
+        a write gives when the file is refused rather than unwritable; `unreadable` is why the file
+        exists but cannot be read (then a print stops, and -h says why)."""
         self.box.write("label.zpl", self.LABEL)
         r = self.run_box("-h")
         self.assertEqual(r.returncode, 0)
@@ -104,6 +106,8 @@ class SettingsFile(BadInputTest):
             self.assertIn(b"Vantrelo default printer: " + readable_default.encode() + b"\r\n", r.stdout)
         else:
             self.assertNotIn(b"Vantrelo default printer: ", r.stdout)
+        problem = b"\r\nThe settings file could not be read: " + (unreadable or "").encode() + b".\r\n\r\n"
+        self.assertEqual(problem in r.stdout, bool(unreadable), r.stdout)
         same()
         for args, removed in ((["--set-default=Label1"], None), (["--set-default=Label2", "--ext=zpl"], None),
                               (["--set-default= "], b"Default printer: \r\n"),
@@ -118,10 +122,21 @@ class SettingsFile(BadInputTest):
         r = self.run_box("--register=vtbad")
         self.assertEqual((r.returncode, r.stdout), (0, REGISTERED + b"vtbad\r\n"))
         same()
-        # A print reads the settings too: an unreadable file chooses no printer.
+        # A print reads the settings too. A file that is no text chooses no printer; one that
+        # cannot be read at all stops the print: it may well choose another printer.
         r = self.run_box("-f", "label.zpl")
-        self.assertEqual((r.returncode, r.stdout), (0, b""))
-        self.assertEqual(self.printed(readable_default or "Label1"), [self.LABEL])
+        if unreadable:
+            self.assertEqual((r.returncode, r.stdout),
+                             (3, b"Could not read the settings file " + harness.win_path(self.box.ini).encode() + b": " +
+                              unreadable.encode() + b". Nothing was printed.\r\n"))
+            self.assertEqual(self.new_jobs(), {})
+            # A printer given by name needs no settings.
+            r = self.run_box("-f", "label.zpl", "-p", "Label2")
+            self.assertEqual((r.returncode, r.stdout), (0, b""))
+            self.assertEqual(self.printed("Label2"), [self.LABEL])
+        else:
+            self.assertEqual((r.returncode, r.stdout), (0, b""))
+            self.assertEqual(self.printed(readable_default or "Label1"), [self.LABEL])
         same()
 
     def check_file(self, data):
@@ -158,14 +173,14 @@ class SettingsFile(BadInputTest):
         data = b"; hand-written\r\n[Settings]\r\nDefaultPrinter=Label2\r\n"
         same = self.check_file(data)
         with held(self.box.ini, "none"):
-            self.check_commands(same)
+            self.check_commands(same, refusal=HELD, unreadable="another program holds it")
         same()
 
     def test_a_file_open_elsewhere_for_reading_only(self):
         data = b"; hand-written\r\n[Settings]\r\nDefaultPrinter=Label2\r\n"
         same = self.check_file(data)
         with held(self.box.ini, "read"):
-            self.check_commands(same, readable_default="Label2")
+            self.check_commands(same, readable_default="Label2", refusal=HELD)
         same()
 
     def test_an_empty_file_is_an_empty_settings_file(self):

@@ -10,6 +10,7 @@ import time
 import unittest
 
 import harness
+from test_console_twin import Terminal
 
 LABEL = b"^XA^FO20,20^FDhot folder^FS^XZ\r\n"
 
@@ -189,7 +190,7 @@ class WaitingAndFailing(HotFolderTest):
         with harness.held(self.box.ini, "none"):
             w = self.watch()
             self.drop("a.zpl", LABEL)
-            w.wait_for("Waiting for the settings file %s: it cannot be read. Trying again in 3 seconds."
+            w.wait_for("Waiting for the settings file %s: another program holds it. Trying again in 3 seconds."
                        % harness.win_path(self.box.ini))
             self.assertEqual(self.listing(), ["a.zpl"])
         w.wait_for("Printed a.zpl to Zebra")
@@ -278,11 +279,10 @@ class Commands(HotFolderTest):
                                                     % harness.win_path(missing).encode()))
         self.assertEqual(harness.jobs_by_printer(), {})
 
-    def test_unwatch_and_the_console_stop_end_the_watcher_after_the_file_being_printed(self):
-        harness.set_printers(["Zebra"])
+    def test_unwatch_and_ctrl_c_end_the_watcher_after_the_file_being_printed(self):
+        data = label(1, 80000)  # two seconds at the printer's rate
         slow = harness.SlowPrinter(self, rate=40000)
         w = self.watch("-p", slow.address)
-        data = label(1, 80000)  # two seconds at that rate
         self.drop("slow.zpl", data)
         self.assertTrue(slow.connected.wait(10))
         r = self.unwatch()  # returns once the watcher has ended
@@ -292,18 +292,26 @@ class Commands(HotFolderTest):
         self.assertEqual(bytes(slow.received), data)
         self.assertEqual((self.listing("Printing"), self.listing("Printed")), ([], ["slow.zpl"]))
 
-        # A watcher started later is not stopped by that stop; the console twin's stop ends it.
-        stop_file = self.box.path("stop-now")
-        w = self.watch("-p", "Zebra", stop_file=stop_file)
-        self.drop("next.zpl", LABEL)
-        w.wait_for("Printed next.zpl")
-        time.sleep(0.5)
-        self.assertIsNone(w.proc.proc.poll())
-        open(stop_file, "w").close()
-        self.assertEqual(w.wait(15), 0)
-        self.assertEqual(w.lines()[-1], "Stopped watching %s." % harness.win_path(self.folder))
-        self.assertEqual((self.listing("Printing"), self.listing()), ([], []))
-        self.assertEqual(harness.jobs_for("Zebra"), [LABEL])
+        # A watcher started later, in a console through vantrelo.com, is not stopped by that stop;
+        # Ctrl+C there ends it, once the file it prints is done.
+        com = shutil.copy2(os.path.join(harness.BUILD_DIR, "vantrelo.com"), self.box.path("vantrelo.com"))
+        slow = harness.SlowPrinter(self, rate=40000)
+        terminal = Terminal(["wine", com, "--watch=" + harness.win_path(self.folder), "-p", slow.address], self.box.dir)
+        try:
+            self.assertTrue(terminal.read_until(lambda t: b"Watching " in t.shown()), terminal.shown())
+            self.drop("next.zpl", data)
+            self.assertTrue(slow.connected.wait(10))
+            terminal.type(b"\x03")
+            code = terminal.wait(30)
+        finally:
+            terminal.kill()
+        self.assertEqual(code, 0, terminal.shown())
+        self.assertTrue(terminal.shown().endswith(b"Printed next.zpl to %s (80000 bytes).\nStopped watching %s.\n"
+                                                  % (slow.address.encode(), harness.win_path(self.folder).encode())),
+                        terminal.shown())
+        self.assertEqual(bytes(slow.received), data)
+        self.assertEqual((self.listing("Printing"), self.listing("Printed"), self.listing()),
+                         ([], ["next.zpl", "slow.zpl"], []))
 
     def test_a_folder_that_goes_away_is_waited_for(self):
         harness.set_printers(["Zebra"])

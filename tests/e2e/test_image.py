@@ -28,10 +28,14 @@ KNOWN_DLLS = {
 # searched. test_manifest_takes_common_controls_from_the_system checks the manifest part, and
 # DllSearch below the second.
 SIDE_BY_SIDE = {"comctl32.dll"}
-# System libraries that are no KnownDLLs, loaded by name at run time only: winspool.drv from the
-# system folder explicitly, uxtheme.dll under the process's search order, which the first call
-# restricts to the system folder (DllSearch plants both).
-LOADED_AT_RUN_TIME = {"winspool.drv", "uxtheme.dll"}
+# System libraries that are no KnownDLLs, loaded by name at run time only: winspool.drv and
+# iphlpapi.dll (a network print's TCP table) from the system folder explicitly, uxtheme.dll under
+# the process's search order, which the first call restricts to the system folder (DllSearch
+# plants all three).
+LOADED_AT_RUN_TIME = {"winspool.drv", "iphlpapi.dll", "uxtheme.dll"}
+# Mapped by the system into every process before its first instruction, and only looked up
+# (GetModuleHandleW: the console line asks ntdll which device a handle is), never loaded.
+IN_EVERY_PROCESS = {"ntdll.dll"}
 
 
 class PeImage:
@@ -256,7 +260,7 @@ class Image(BuiltImage, unittest.TestCase):
         # Libraries loaded by name at run time are named in the image as text.
         names = library_names(self.pe.data)
         self.assertIn("winspool.drv", names)
-        self.assertEqual(names - KNOWN_DLLS - SIDE_BY_SIDE - LOADED_AT_RUN_TIME, set())
+        self.assertEqual(names - KNOWN_DLLS - SIDE_BY_SIDE - LOADED_AT_RUN_TIME - IN_EVERY_PROCESS, set())
 
     def test_manifest_takes_common_controls_from_the_system(self):
         manifest = self.pe.resource(24, 1)
@@ -276,7 +280,7 @@ class TwinImage(BuiltImage, unittest.TestCase):
         # is a system library.
         self.assertEqual({name for name, _ in self.pe.imports()}, {"kernel32.dll", "msvcrt.dll"})
         self.assertEqual(self.pe.delay_imports(), set())
-        self.assertEqual(library_names(self.pe.data) - KNOWN_DLLS, set())
+        self.assertEqual(library_names(self.pe.data) - KNOWN_DLLS - IN_EVERY_PROCESS, set())
 
 
 # Stand-ins planted beside a copy of the program under these names. Under Wine a library of
@@ -286,7 +290,7 @@ class TwinImage(BuiltImage, unittest.TestCase):
 # line of the program runs (KnownDLLs on Windows); and ole32.dll, which Wine's own shell DLLs
 # delay-load past the process's search settings (a KnownDLL on Windows all the same).
 PLANTED = ["user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "shell32.dll", "shlwapi.dll",
-           "winspool.drv", "uxtheme.dll"]
+           "winspool.drv", "iphlpapi.dll", "uxtheme.dll"]
 NATIVE_FIRST = ",".join(os.path.splitext(n)[0] if n.endswith(".dll") else n for n in PLANTED) + "=n,b"
 
 
@@ -315,8 +319,10 @@ class DllSearch(harness.TestCase):
         harness.set_printers(["Label1"])
         self.box.write("label.zpl", b"^XA^FDplanted^FS^XZ")
         seen = len(harness.jobs_for("Label1"))
+        network = "socket://127.0.0.1:%d" % harness.network_port()
         for args, code in ((["-v"], 0), (["-h"], 0), (["-f", "label.zpl", "-p", "Label1"], 0),
-                           (["--set-default=Label1"], 0), (["label.zpl"], 0)):
+                           (["-f", "label.zpl", "-p", network], 0), (["--set-default=Label1"], 0),
+                           (["label.zpl"], 0)):
             with self.subTest(args=args):
                 r = self.run_box(*args)
                 self.assertEqual(r.returncode, code, r)

@@ -3,6 +3,7 @@
 rig's virtual label printer, which listens on 127.0.0.1, is the network printer here."""
 import os
 import socket
+import struct
 import threading
 import time
 import unittest
@@ -114,14 +115,67 @@ class NetworkPrinters(harness.TestCase):
             took = time.monotonic() - start
             self.assertEqual(r.returncode, 3, r)
             self.assertTrue(r.stdout.startswith(
-                b"Could not print. Error: The network printer at 127.0.0.1:%d took no more data for 30 seconds; "
+                b"Could not print. Error: The network printer at 127.0.0.1:%d took no more data for 30 seconds; it "
                 % port), r.stdout)
-            self.assertTrue(r.stdout.endswith(b" of 67108864 bytes were sent.\r\n"), r.stdout)
+            self.assertTrue(r.stdout.endswith(b" 67108864 bytes.\r\n"), r.stdout)
             self.assertGreater(took, 29)
         finally:
             for c in held:
                 c.close()
             listener.close()
+
+    def misbehaving_printer(self, serve):
+        """A printer on 127.0.0.1 whose one connection `serve(connection)` handles."""
+        listener = socket.socket()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        self.addCleanup(listener.close)
+
+        def run():
+            try:
+                c, _ = listener.accept()
+            except OSError:
+                return
+            with c:
+                serve(c)
+        thread = threading.Thread(target=run, daemon=True)
+        thread.start()
+        self.addCleanup(thread.join, 10)
+        return listener.getsockname()[1]
+
+    def test_a_printer_that_does_not_take_the_whole_label_fails_the_print(self):
+        def reset_after_part(c):
+            c.recv(10)
+            c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+        def close_at_once(c):
+            pass
+        for what, serve in (("resets after taking part", reset_after_part), ("closes at once", close_at_once)):
+            with self.subTest(what):
+                port = self.misbehaving_printer(serve)
+                r = self.box.run("-f", "label.zpl", "-p", "socket://127.0.0.1:%d" % port)
+                self.assertEqual(r.returncode, 3, r)
+                self.assertRegex(r.stdout, (
+                    rb"^Could not print. Error: The network printer at 127.0.0.1:%d (reset|closed) the connection"
+                    rb".*; it did not take all %d bytes.\r\n$" % (port, len(LABEL))))
+
+    def test_a_direct_address_that_cannot_be_used_says_why(self):
+        for address, why in (
+                ("socket://127.0.0.1:0", b'"socket://127.0.0.1:0" has no valid port (1 to 65535) after ":"'),
+                ("socket://127.0.0.1:65536", b'"socket://127.0.0.1:65536" has no valid port (1 to 65535) after ":"'),
+                ("socket://127.0.0.1:abc", b'"socket://127.0.0.1:abc" has no valid port (1 to 65535) after ":"'),
+                ("socket://127.0.0.1:9103/path", b'"socket://127.0.0.1:9103/path" has "/path" after the address; '
+                                                 b"a printer's address is only host[:port]"),
+                ("socket://user@host", b'"socket://user@host" holds a user name ("user@"); a printer\'s address '
+                                       b"is only host[:port]"),
+                ("socket://::1:9103", b'"socket://::1:9103" is an IPv6 address without brackets: write it as '
+                                      b"[::1:9103]:9100, or as [::1]:9103 if 9103 is the port")):
+            with self.subTest(address):
+                r = self.box.run("-f", "label.zpl", "-p", address)
+                self.assertEqual((r.returncode, r.stdout),
+                                 (2, PRINTER_MISSING + b"The address cannot be used: " + why + b".\r\n"))
+        self.assert_nothing_printed()
 
     def test_the_window_lists_and_prints_to_a_network_printer(self):
         self.settings("[NetworkPrinters]", "Dock Zebra=" + self.address, "Broken=x:0")

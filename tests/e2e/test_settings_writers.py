@@ -181,6 +181,39 @@ class SettingsWriters(harness.TestCase):
         self.assertEqual(r.returncode, 0)
         self.assertEqual(harness.wait_for_job("Label2"), LABEL)
 
+    def test_a_link_that_leads_nowhere_is_refused_and_left_as_it_is(self):
+        # A settings file on a share that is not mounted: writing must not put a new file in
+        # place of the link, and a print must not go to the Windows default instead.
+        os.remove(self.box.ini)
+        os.symlink(os.path.join("unmounted", "vantrelo.ini"), self.box.ini)
+        ini = harness.win_path(self.box.ini).encode()
+        for args in (["--set-default=Label1", "--ext=prn"], ["--set-default="]):
+            r = self.box.run(*args)
+            self.assertEqual((r.returncode, r.stdout), (4, b"Could not write " + ini + b". It is a link whose target does "
+                                                        b"not exist; the link was left as it is.\r\n"))
+        self.assertEqual(os.readlink(self.box.ini), os.path.join("unmounted", "vantrelo.ini"))
+        r = self.box.run("-f", "label.zpl")
+        self.assertEqual((r.returncode, r.stdout), (3, b"Could not read the settings file " + ini + b": it is a link "
+                                                    b"whose target does not exist. Nothing was printed.\r\n"))
+        r = self.box.run("-h")
+        self.assertIn(b"Settings file: " + ini + b"\r\nThe settings file could not be read: it is a link whose target "
+                      b"does not exist.\r\n\r\n", r.stdout)
+        self.assertEqual(harness.jobs_by_printer(), {})
+        self.assertEqual(self.box.files(), ["label.zpl", "vantrelo.exe", "vantrelo.ini"])
+
+    def test_every_line_written_by_hand_survives_a_write(self):
+        hand = (b"# Vantrelo settings\r\nDefaultPrinter=P3\r\n[Settings]   ; shop default\r\nDefaultPrinter=Label2\r\n"
+                b"# note: the office printer is gone\r\nfree text, no equals sign\r\n")
+        self.box.write("vantrelo.ini", hand)
+        r = self.box.run("-f", "label.zpl")
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(harness.wait_for_job("Label2"), LABEL)  # the annotated header is a header
+        r = self.box.run("--set-default=Label1", "--ext=zpl")
+        self.assertEqual((r.returncode, r.stdout), (0, b"Printer for .zpl files: Label1\r\n"))
+        r = self.box.run("--set-default=Label1", "--ext=zpl")
+        self.assertEqual((r.returncode, r.stdout), (0, b"Printer for .zpl files: Label1\r\n"))
+        self.assertEqual(self.keys(), hand + b"\r\n[Extensions]\r\nzpl=Label1\r\n")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -31,7 +31,13 @@ class TFakeSpooler final : public TSpooler {
   };
 
   // ---- what the spooler reports ----
+  // Every printer as level 2 lists the local ones and the connections (kPrinterAttributeNetwork),
+  // in its order; level 2 over local printers gives those that are no connection, level 4 every
+  // name with its attributes and no port.
   std::vector<TSpoolerPrinter> Reported;
+  // What level 4 reports instead of Reported: nothing (the call failed), or other printers (one
+  // added or removed between the two calls).
+  std::optional<std::vector<TSpoolerPrinter>> NamesReported;
   std::string Default;
   std::optional<std::uint32_t> Session = 1;
 
@@ -68,9 +74,18 @@ class TFakeSpooler final : public TSpooler {
     return std::any_of(Calls.begin(), Calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
   }
 
-  std::vector<TSpoolerPrinter> EnumeratePrinters() override {
+  std::vector<TSpoolerPrinter> EnumerateLocalPrinters() override {
     Record("Enum");
-    return Reported;
+    std::vector<TSpoolerPrinter> local;
+    for (const TSpoolerPrinter& p : Reported)
+      if (!(p.Attributes & kPrinterAttributeNetwork)) local.push_back(p);
+    return local;
+  }
+  std::vector<TSpoolerPrinter> EnumeratePrinterNames() override {
+    Record("EnumNames");
+    std::vector<TSpoolerPrinter> names = NamesReported ? *NamesReported : Reported;
+    for (TSpoolerPrinter& p : names) p.Port.clear();
+    return names;
   }
   std::string DefaultPrinterName() override { return Default; }
   std::optional<std::uint32_t> ProcessSessionId() override { return Session; }
@@ -177,6 +192,11 @@ class TFakeSpooler final : public TSpooler {
 // Printers as the spooler reports them: local ones on USB ports unless a port is given.
 inline TSpoolerPrinter LocalPrinter(std::string name, std::string port = "USB001", std::uint32_t attributes = 0) {
   return {std::move(name), std::move(port), attributes};
+}
+
+// A connection to a print server's printer, as level 2 reports it (the server's port).
+inline TSpoolerPrinter SharedPrinter(std::string name, std::string port = "IP_10.0.0.5") {
+  return {std::move(name), std::move(port), kPrinterAttributeNetwork};
 }
 
 }  // namespace vantrelo

@@ -12,10 +12,6 @@
 //   wintool.exe loadlib <name>
 //       LoadLibraryW(<name>) with the default search order (this program does not restrict
 //       it); prints {"loaded":true|false}.
-//   wintool.exe twin <exe> <command line> --stop-file <path> [--timeout MS]
-//       Starts <exe> as the console twin does (its stop event made before it runs, the standard
-//       handles inherited) and sets that event once <path> exists, as the twin does on Ctrl+C;
-//       ends with the child's exit code (124 after MS milliseconds, default 120000).
 //   wintool.exe slowcopy <from> <to> [--pieces N] [--pause-ms M]
 //       Writes a new file <to> with the bytes of <from> as a slow writer does: open all along
 //       (others may read, not write), in N pieces (default 10) with M ms between them (default
@@ -25,6 +21,25 @@
 //   wintool.exe procinfo <image name>
 //       Prints {"pid":P,"handles":H} for each running process of that image name (vantrelo.exe),
 //       the handles as the system's handle table counts them.
+//
+// Stand-ins for vantrelo.exe beside vantrelo.com (copied there under that name; the twin passes
+// its command line on, so the first word is vantrelo.com's):
+//   wintool.exe emit <step>...
+//       Runs the steps in order and ends with exit code 0 (or the last exit=N):
+//         out=<hex> / err=<hex>    one WriteFile of those bytes to standard output / error
+//         burst=<out|err>,<bytes>,<chunk>   that many bytes (a counting pattern) in writes of <chunk>
+//         bursts=<bytes>,<chunk>   the same to both, one chunk to each in turn
+//         await=<path>             waits (at most 60 s) until the file exists
+//         echo-stdin               copies standard input to standard output until it ends
+//         linger=<path>            starts "wintool linger <path>" with our standard handles
+//         exit=<code>
+//   wintool.exe linger <path>
+//       Holds its standard handles until the file exists (at most 120 s).
+//   wintool.exe stopwait <path>
+//       Opens the stop event of its own process (as vantrelo.exe does) and prints "Waiting for
+//       a stop request." (or "No stop event." and ends with 5); once the event is set prints
+//       "Stop requested.", waits until the file exists, prints "Stopped." and ends with 3. Ends
+//       with 4 when no request comes within 60 s.
 #include <windows.h>
 #include <tlhelp32.h>
 #include <winternl.h>
@@ -125,43 +140,6 @@ int LoadLib(const std::wstring& name) {
   return m ? 0 : 1;
 }
 
-int Twin(const std::wstring& exe, const std::wstring& commandLine, const std::wstring& stopFile, DWORD timeoutMs) {
-  std::wstring line = commandLine;
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
-    std::fprintf(stderr, "wintool: CreateProcessW failed: %lu\n", GetLastError());
-    return 125;
-  }
-  const std::string name = vantrelo::StopEventName(pi.dwProcessId);
-  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, std::wstring(name.begin(), name.end()).c_str());
-  ResumeThread(pi.hThread);
-  CloseHandle(pi.hThread);
-  const ULONGLONG end = GetTickCount64() + timeoutMs;
-  DWORD code = 124;
-  bool set = false;
-  for (;;) {
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) {
-      GetExitCodeProcess(pi.hProcess, &code);
-      break;
-    }
-    if (!set && GetFileAttributesW(stopFile.c_str()) != INVALID_FILE_ATTRIBUTES) set = SetEvent(stop) != FALSE;
-    if (GetTickCount64() > end) {
-      TerminateProcess(pi.hProcess, 124);
-      WaitForSingleObject(pi.hProcess, 5000);
-      break;
-    }
-  }
-  CloseHandle(stop);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
-}
-
 int SlowCopy(const std::wstring& from, const std::wstring& to, DWORD pieces, DWORD pauseMs) {
   std::vector<char> bytes;
   HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -234,6 +212,115 @@ int ProcInfo(const std::wstring& image) {
   return 0;
 }
 
+bool WriteAll(DWORD which, const std::string& bytes) {
+  HANDLE h = GetStdHandle(which);
+  size_t at = 0;
+  while (at < bytes.size()) {
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &written, nullptr)) return false;
+    at += written;
+  }
+  return true;
+}
+
+std::string FromHex(const std::wstring& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::wcstoul(hex.substr(i, 2).c_str(), nullptr, 16));
+  return bytes;
+}
+
+bool AwaitFile(const std::wstring& path, DWORD seconds) {
+  for (DWORD waited = 0; waited < seconds * 20; ++waited) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Byte i of a burst: a pattern that shows a lost, doubled or reordered chunk.
+std::string Pattern(size_t from, size_t count) {
+  std::string bytes(count, '\0');
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((from + i) % 251);
+  return bytes;
+}
+
+int Emit(const std::vector<std::wstring>& steps) {
+  int code = 0;
+  for (const std::wstring& step : steps) {
+    const size_t eq = step.find(L'=');
+    const std::wstring key = step.substr(0, eq), value = eq == std::wstring::npos ? L"" : step.substr(eq + 1);
+    bool ok = true;
+    if (key == L"out" || key == L"err") {
+      ok = WriteAll(key == L"out" ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, FromHex(value));
+    } else if (key == L"burst" || key == L"bursts") {
+      std::vector<std::wstring> parts;
+      for (size_t at = 0;;) {
+        const size_t comma = value.find(L',', at);
+        parts.push_back(value.substr(at, comma - at));
+        if (comma == std::wstring::npos) break;
+        at = comma + 1;
+      }
+      const bool both = key == L"bursts";
+      if (parts.size() != (both ? 2u : 3u)) return 2;
+      const size_t total = std::wcstoull(parts[both ? 0 : 1].c_str(), nullptr, 10);
+      const size_t chunk = std::wcstoull(parts[both ? 1 : 2].c_str(), nullptr, 10);
+      const DWORD only = parts[0] == L"err" ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+      for (size_t at = 0; ok && at < total && chunk > 0; at += chunk) {
+        const std::string bytes = Pattern(at, chunk < total - at ? chunk : total - at);
+        ok = both ? WriteAll(STD_OUTPUT_HANDLE, bytes) && WriteAll(STD_ERROR_HANDLE, bytes) : WriteAll(only, bytes);
+      }
+    } else if (key == L"await") {
+      ok = AwaitFile(value, 60);
+    } else if (key == L"echo-stdin") {
+      char buf[4096];
+      DWORD got = 0;
+      while (ok && ReadFile(GetStdHandle(STD_INPUT_HANDLE), buf, sizeof buf, &got, nullptr) && got > 0)
+        ok = WriteAll(STD_OUTPUT_HANDLE, std::string(buf, got));
+    } else if (key == L"linger") {
+      wchar_t self[MAX_PATH];
+      GetModuleFileNameW(nullptr, self, MAX_PATH);
+      std::wstring line = L"wintool linger \"" + value + L"\"";
+      STARTUPINFOW si = {};
+      si.cb = sizeof si;
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+      si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+      si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+      PROCESS_INFORMATION pi = {};
+      ok = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+      if (ok) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+      }
+    } else if (key == L"exit") {
+      code = static_cast<int>(std::wcstoul(value.c_str(), nullptr, 10));
+    } else {
+      return 2;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "wintool: %ls failed: %lu\n", step.c_str(), GetLastError());
+      return 125;
+    }
+  }
+  return code;
+}
+
+int StopWait(const std::wstring& path) {
+  const std::string name = vantrelo::StopEventName(GetCurrentProcessId());
+  HANDLE stop = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
+  if (!stop) {
+    WriteAll(STD_OUTPUT_HANDLE, "No stop event.\r\n");
+    return 5;
+  }
+  WriteAll(STD_OUTPUT_HANDLE, "Waiting for a stop request.\r\n");
+  if (WaitForSingleObject(stop, 60000) != WAIT_OBJECT_0) return 4;
+  WriteAll(STD_OUTPUT_HANDLE, "Stop requested.\r\n");
+  AwaitFile(path, 60);
+  WriteAll(STD_OUTPUT_HANDLE, "Stopped.\r\n");
+  return 3;
+}
+
 // The value after --name, or `def`.
 std::wstring Option(const std::vector<std::wstring>& args, const wchar_t* name, const wchar_t* def) {
   for (size_t i = 0; i + 1 < args.size(); ++i)
@@ -252,14 +339,16 @@ int wmain(int argc, wchar_t** argv) {
     return Spawn(args[1], args[2],
                  static_cast<DWORD>(std::wcstoul(Option(args, L"--timeout", L"30000").c_str(), nullptr, 10)));
   if (args.size() == 2 && args[0] == L"loadlib") return LoadLib(args[1]);
-  if (args.size() >= 3 && args[0] == L"twin")
-    return Twin(args[1], args[2], Option(args, L"--stop-file", L""),
-                static_cast<DWORD>(std::wcstoul(Option(args, L"--timeout", L"120000").c_str(), nullptr, 10)));
   if (args.size() >= 3 && args[0] == L"slowcopy")
     return SlowCopy(args[1], args[2], static_cast<DWORD>(std::wcstoul(Option(args, L"--pieces", L"10").c_str(), nullptr, 10)),
                     static_cast<DWORD>(std::wcstoul(Option(args, L"--pause-ms", L"200").c_str(), nullptr, 10)));
   if (args.size() >= 2 && args[0] == L"hide") return Hide(args[1], args.size() > 2 && args[2] == L"--system");
   if (args.size() == 2 && args[0] == L"procinfo") return ProcInfo(args[1]);
-  std::fputs("usage: wintool hold|spawn|loadlib|twin|slowcopy|hide|procinfo ... (see the head of wintool.cpp)\n", stderr);
+  if (!args.empty() && args[0] == L"emit") return Emit(std::vector<std::wstring>(args.begin() + 1, args.end()));
+  if (args.size() == 2 && args[0] == L"linger") return AwaitFile(args[1], 120) ? 0 : 1;
+  if (args.size() == 2 && args[0] == L"stopwait") return StopWait(args[1]);
+  std::fputs("usage: wintool hold|spawn|loadlib|slowcopy|hide|procinfo|emit|linger|stopwait ... (see the head of "
+             "wintool.cpp)\n",
+             stderr);
   return 2;
 }

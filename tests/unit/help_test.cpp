@@ -85,6 +85,16 @@ TEST(HelpText, NetworkPrintersFollowTheInstalledOnesEvenWhenNoneIsInstalled) {
   EXPECT_EQ(Lines(FormatHelpText(kCaption, facts)), expected);
 }
 
+TEST(HelpText, ASettingsFileThatCannotBeReadIsSaidRightAfterItsPath) {
+  THelpFacts facts = Facts();
+  facts.SettingsProblem = "another program holds it";
+  facts.Printers = {"Label1"};
+  std::vector<std::string> expected = kFixedLines;
+  expected.insert(expected.end() - 1, "The settings file could not be read: another program holds it.");
+  for (const char* line : {"Printers:", "=========", "Label1"}) expected.push_back(line);
+  EXPECT_EQ(Lines(FormatHelpText(kCaption, facts)), expected);
+}
+
 TEST(HelpText, DescriptionsStartInOneColumn) {
   const std::vector<std::string> lines = Lines(FormatHelpText(kCaption, Facts()));
   for (int i : {4, 5, 6, 8, 9, 10, 11}) {

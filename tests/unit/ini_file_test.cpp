@@ -115,7 +115,37 @@ const Case kCases[] = {
     {"utf16_unpaired",
      {{"S", "k", "\xEF\xBF\xBDx"}, {"S", "low", "\xEF\xBF\xBD"}},
      {{true, "S", "j", "1"}}},
+    // Layouts people write by hand: each line they wrote comes back, none is found where it is not.
+    {"stray_lines",
+     {{"Settings", "DefaultPrinter", "Office"}, {"# Vantrelo settings", "DefaultPrinter", ""}},
+     {{true, "Settings", "DefaultPrinter", "Label"}}},
+    {"stray_only", {{"Settings", "DefaultPrinter", ""}}, {{true, "Settings", "DefaultPrinter", "Label"}}},
+    {"hash_comments",
+     {{"Settings", "DefaultPrinter", "Office"},
+      {"Settings", "# note", "with an equals sign"},
+      {"Settings", "free text, no equals sign", ""},
+      {"Extensions", "zpl", "Label"}},
+     {{true, "Settings", "DefaultPrinter", "New"}, {true, "Extensions", "epl", "E"}}},
+    {"annotated_headers",
+     {{"Settings", "DefaultPrinter", "Office"},
+      {"Extensions", "zpl", "Label"},
+      {"a]b", "k", "1"},
+      {"Notes", "[x] y ; not a header", ""},
+      {"x", "y", ""}},
+     {{true, "Settings", "DefaultPrinter", "New"}, {true, "Extensions", "epl", "E"}}},
+    {"utf16_hand",
+     {{"Settings", "DefaultPrinter", "Büro €"}},
+     {{true, "Settings", "DefaultPrinter", "Label Printer"}, {true, "Extensions", "zpl", "Étiquettes 𝄞"}}},
 };
+
+void Apply(TIniFile& ini, const std::vector<Op>& ops) {
+  for (const Op& op : ops) {
+    if (op.write)
+      EXPECT_TRUE(ini.WriteString(op.section, op.key, op.value)) << op.key;
+    else
+      ini.DeleteKey(op.section, op.key);
+  }
+}
 
 class IniRewrite : public testing::TestWithParam<Case> {};
 
@@ -127,12 +157,7 @@ TEST_P(IniRewrite, ReadsAndRewritesByteForByte) {
   TIniFile ini = TIniFile::Parse(input);
   for (const Read& r : c.reads)
     EXPECT_EQ(ini.ReadString(r.section, r.key), r.value) << "[" << r.section << "] " << r.key;
-  for (const Op& op : c.ops) {
-    if (op.write)
-      EXPECT_TRUE(ini.WriteString(op.section, op.key, op.value)) << op.key;
-    else
-      ini.DeleteKey(op.section, op.key);
-  }
+  Apply(ini, c.ops);
   const std::string written = ini.Serialize();
   EXPECT_EQ(Visible(written), Visible(expected));
   EXPECT_EQ(written, expected);
@@ -143,6 +168,14 @@ TEST_P(IniRewrite, ReadsAndRewritesByteForByte) {
   EXPECT_EQ(again.Serialize(), written);
   for (const Op& op : c.ops)
     if (op.write) EXPECT_EQ(again.ReadString(op.section, op.key), op.value) << op.key;
+
+  // The same writes once more change nothing more. (Removing a key again would remove the next
+  // one of its duplicates: that is what a lookup then finds.)
+  std::vector<Op> writes;
+  for (const Op& op : c.ops)
+    if (op.write) writes.push_back(op);
+  Apply(again, writes);
+  EXPECT_EQ(Visible(again.Serialize()), Visible(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, IniRewrite, testing::ValuesIn(kCases),

@@ -46,15 +46,15 @@ TEST(PrinterAddress, RefusesWhatNamesNoPrinterAndSaysWhy) {
       {"printer:65536", "no valid port"},
       {"printer:91OO", "no valid port"},
       {"printer:-1", "no valid port"},
-      {"printer:9100:1", "IPv6"},
-      {"fe80::1", "in brackets"},
+      {"printer:9100:1", "more than one \":\""},
+      {"fe80::1", "write it as [fe80::1]:9100"},
       {":9100", "no host"},
       {"[fe80::1", "closing"},
       {"[fe80::1]9100", "no port"},
       {"[]:9100", "no IPv6 address"},
       {"[printer]:9100", "no IPv6 address"},
       {"two words", "no host name"},
-      {"a/b", "no host name"},
+      {"a/b", "has \"/b\" after the address"},
       {"socket://", "no address"},
   };
   for (const auto& b : bad) {
@@ -63,6 +63,65 @@ TEST(PrinterAddress, RefusesWhatNamesNoPrinterAndSaysWhy) {
     EXPECT_FALSE(ParsePrinterAddress(b.text, a, why)) << b.text;
     EXPECT_NE(why.find(b.why), std::string::npos) << b.text << ": " << why;
   }
+}
+
+// What a script may write after -p, each with the whole reason: the command line shows it as it is.
+TEST(PrinterAddress, SaysExactlyWhatIsWrongWithADirectAddress) {
+  const struct {
+    const char* text;
+    const char* why;
+  } bad[] = {
+      {"socket://127.0.0.1:0", "\"socket://127.0.0.1:0\" has no valid port (1 to 65535) after \":\""},
+      {"socket://127.0.0.1:65536", "\"socket://127.0.0.1:65536\" has no valid port (1 to 65535) after \":\""},
+      {"socket://127.0.0.1:abc", "\"socket://127.0.0.1:abc\" has no valid port (1 to 65535) after \":\""},
+      {"socket://127.0.0.1:9103/path",
+       "\"socket://127.0.0.1:9103/path\" has \"/path\" after the address; a printer's address is only host[:port]"},
+      {"socket://labels?queue=1",
+       "\"socket://labels?queue=1\" has \"?queue=1\" after the address; a printer's address is only host[:port]"},
+      {"socket://user@host",
+       "\"socket://user@host\" holds a user name (\"user@\"); a printer's address is only host[:port]"},
+      {"socket://user:secret@host:9100",
+       "\"socket://user:secret@host:9100\" holds a user name (\"user:secret@\"); a printer's address is only "
+       "host[:port]"},
+      // A valid IPv6 address whose last group may have been meant as the port.
+      {"socket://::1:9103",
+       "\"socket://::1:9103\" is an IPv6 address without brackets: write it as [::1:9103]:9100, or as [::1]:9103 if "
+       "9103 is the port"},
+      {"socket://fe80::1", "\"socket://fe80::1\" is an IPv6 address without brackets: write it as [fe80::1]:9100"},
+      // No IPv6 address as a whole, but one with a port.
+      {"socket://fe80::1:65535", "\"socket://fe80::1:65535\" is an IPv6 address and a port without brackets: write "
+                                 "it as [fe80::1]:65535"},
+      {"socket://printer:9100:1", "\"socket://printer:9100:1\" has more than one \":\"; a host name or an IPv4 "
+                                  "address is followed by one \":\" and the port"},
+      {"socket://1:2:3:4:5:6:7:8:9", "\"socket://1:2:3:4:5:6:7:8:9\" is an IPv6 address and a port without "
+                                     "brackets: write it as [1:2:3:4:5:6:7:8]:9"},
+      {"socket://[::1:9103", "\"socket://[::1:9103\" has no closing \"]\""},
+      {"socket://[1::2::3]:9100", "\"socket://[1::2::3]:9100\" holds no IPv6 address in its brackets"},
+      {"socket://[12345::1]", "\"socket://[12345::1]\" holds no IPv6 address in its brackets"},
+      {"socket://:9100", "\"socket://:9100\" has no host"},
+      {"socket://la bels", "\"socket://la bels\" is no host name or address"},
+      {"socket://", "no address"},
+  };
+  for (const auto& b : bad) {
+    TPrinterAddress a;
+    std::string why;
+    EXPECT_FALSE(ParsePrinterAddress(b.text, a, why)) << b.text;
+    EXPECT_EQ(why, b.why) << b.text;
+  }
+  // IPv6 forms that are addresses, in brackets.
+  for (const char* text : {"[::]", "[1:2:3:4:5:6:7:8]", "[::ffff:192.168.1.40]:9100", "[fe80::1%12]", "[1::]"}) {
+    TPrinterAddress a;
+    std::string why;
+    EXPECT_TRUE(ParsePrinterAddress(text, a, why)) << text << ": " << why;
+  }
+}
+
+TEST(PrinterAddress, TheLineForADirectAddressThatCannotBeUsed) {
+  EXPECT_EQ(DirectAddressProblem("socket://127.0.0.1:0"),
+            "The address cannot be used: \"socket://127.0.0.1:0\" has no valid port (1 to 65535) after \":\".");
+  EXPECT_EQ(DirectAddressProblem("socket://"), "No address follows \"socket://\".");
+  for (const char* fine : {"socket://127.0.0.1:9100", "Label Printer", "printer:0", ""})
+    EXPECT_EQ(DirectAddressProblem(fine), "") << fine;
 }
 
 TEST(PrinterAddress, OnlyTheSocketFormIsADirectAddress) {

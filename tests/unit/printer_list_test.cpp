@@ -2,8 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+
 namespace vantrelo {
 namespace {
+
+std::vector<std::string> NamesOf(const std::vector<TSpoolerPrinter>& list) {
+  std::vector<std::string> names;
+  for (const TSpoolerPrinter& p : list) names.push_back(p.Name + (p.Port.empty() ? "" : "@" + p.Port));
+  return names;
+}
+
+// When the two lists disagree (a printer added or removed between the calls, or level 4 failed),
+// every printer of either is shown once, in level 4's order where it has one.
+TEST(MergePrinterLists, EachPrinterOnceInTheOrderOfLevelFour) {
+  const TSpoolerPrinter a{"A", "USB001", 0}, b{"B", "USB002", 0}, c{"C", "LPT1:", 0};
+  const TSpoolerPrinter an{"A", "", 0}, bn{"B", "", 0}, cn{"C", "", 0}, shared{"\\\\s\\P", "", 0x10};
+  const struct {
+    const char* what;
+    std::vector<TSpoolerPrinter> local, names;
+    std::vector<std::string> merged;
+  } cases[] = {
+      {"the same printers", {a, b}, {an, shared, bn}, {"A@USB001", "\\\\s\\P", "B@USB002"}},
+      {"level 4 failed", {a, b}, {}, {"A@USB001", "B@USB002"}},
+      {"a local printer added after level 4", {a, c, b}, {an, bn}, {"A@USB001", "C@LPT1:", "B@USB002"}},
+      {"a local printer added at the end", {a, b, c}, {an, bn}, {"A@USB001", "B@USB002", "C@LPT1:"}},
+      {"a local printer removed after level 4", {a}, {an, bn, shared}, {"A@USB001", "B", "\\\\s\\P"}},
+      {"another order", {a, b, c}, {cn, an, bn}, {"C@LPT1:", "A@USB001", "B@USB002"}},
+      {"no local printers", {}, {shared}, {"\\\\s\\P"}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(NamesOf(MergePrinterLists(k.local, k.names)), k.merged) << k.what;
+}
 
 TEST(RedirectedPort, PortsOfRemoteSessionsAreRecognised) {
   const struct {
@@ -65,18 +94,22 @@ std::vector<std::string> Names(const std::vector<TSpoolerPrinter>& list) {
 }
 
 TEST(OrderPrinterList, DefaultFirstOthersInOrderOtherSessionsOut) {
+  const TSameName same = [](std::string_view a, std::string_view b) { return SameTextAscii(a, b); };
   const std::vector<TSpoolerPrinter> reported = {
       {"Office", "USB001", 0},
       {"Zebra (redirected 4)", "TS004", 0},
       {"Label1", "USB002", 0},
       {"Archive", "LPT1:", 0},
   };
-  EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1)), (std::vector<std::string>{"Label1", "Office", "Archive"}));
-  EXPECT_EQ(Names(OrderPrinterList(reported, "", 4)),
+  EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1, same)), (std::vector<std::string>{"Label1", "Office", "Archive"}));
+  EXPECT_EQ(Names(OrderPrinterList(reported, "", 4, same)),
             (std::vector<std::string>{"Office", "Zebra (redirected 4)", "Label1", "Archive"}));
   // A default that is not reported changes nothing.
-  EXPECT_EQ(Names(OrderPrinterList(reported, "Gone", 1)), (std::vector<std::string>{"Office", "Label1", "Archive"}));
-  EXPECT_TRUE(OrderPrinterList({}, "Office", 1).empty());
+  EXPECT_EQ(Names(OrderPrinterList(reported, "Gone", 1, same)), (std::vector<std::string>{"Office", "Label1", "Archive"}));
+  EXPECT_TRUE(OrderPrinterList({}, "Office", 1, same).empty());
+  // The default is found by the spooler's rule for names, whatever it is.
+  const TSameName exact = [](std::string_view a, std::string_view b) { return a == b; };
+  EXPECT_EQ(Names(OrderPrinterList(reported, "label1", 1, exact)), (std::vector<std::string>{"Office", "Label1", "Archive"}));
 }
 
 }  // namespace

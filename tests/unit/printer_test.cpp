@@ -30,11 +30,55 @@ TEST(PrinterList, DefaultPrinterComesFirstAndTheRestKeepTheSpoolersOrder) {
   TWinPrinter printer(spooler);
   EXPECT_EQ(Names(printer), (std::vector<std::string>{"Label1", "Office", "Archive"}));
   // The first use selects the first entry; it is opened once the selection is needed, not to list.
-  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Enum"}));
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"EnumNames", "Enum"}));
   EXPECT_EQ(printer.PrinterIndex(), 0);
-  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Enum", "Open Label1", "Settings Label1"}));
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"EnumNames", "Enum", "Open Label1", "Settings Label1"}));
   printer.Printers();
   EXPECT_EQ(spooler.CountCalls("Enum"), 1);
+}
+
+// Connections to print servers come from level 4 (the registry), never from level 2, which would
+// wait for every server that is away; the list is still the one level 2 gives when all answer.
+TEST(PrinterList, ConnectionsAreListedWithoutAskingTheirServersAsLevelTwoListsThem) {
+  const struct {
+    const char* what;
+    std::vector<TSpoolerPrinter> reported;
+    std::string defaultName;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"local printers only", {LocalPrinter("Office"), LocalPrinter("Label1")}, "", {"Office", "Label1"}},
+      {"connections between local printers",
+       {LocalPrinter("Office"), SharedPrinter("\\\\srv\\Zebra"), LocalPrinter("Label1"),
+        SharedPrinter("\\\\srv\\Laser")},
+       "",
+       {"Office", "\\\\srv\\Zebra", "Label1", "\\\\srv\\Laser"}},
+      {"a connection is the default",
+       {LocalPrinter("Office"), SharedPrinter("\\\\srv\\Zebra"), LocalPrinter("Label1")},
+       "\\\\SRV\\zebra",
+       {"\\\\srv\\Zebra", "Office", "Label1"}},
+      {"connections only", {SharedPrinter("\\\\a\\One"), SharedPrinter("\\\\b\\Two")}, "Office",
+       {"\\\\a\\One", "\\\\b\\Two"}},
+      {"another session's redirected printer is left out, a connection named like one is not",
+       {LocalPrinter("Zebra (redirected 3)", "TS001"), SharedPrinter("\\\\srv\\Zebra (redirected 3)"),
+        LocalPrinter("Office")},
+       "",
+       {"\\\\srv\\Zebra (redirected 3)", "Office"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeSpooler spooler;
+    spooler.Reported = c.reported;
+    spooler.Default = c.defaultName;
+    TWinPrinter printer(spooler);
+    EXPECT_EQ(Names(printer), c.shown);
+    // Local printers keep their ports (the session filter reads them); level 4 has none to give.
+    for (const TSpoolerPrinter& p : printer.Printers()) {
+      const bool connection = (p.Attributes & kPrinterAttributeNetwork) != 0;
+      EXPECT_EQ(p.Port.empty(), connection) << p.Name;
+    }
+    EXPECT_EQ(spooler.CountCalls("Enum"), 1);
+    EXPECT_EQ(spooler.CountCalls("EnumNames"), 1);
+  }
 }
 
 TEST(PrinterList, WithoutWindowsDefaultTheFirstReportedIsChosen) {
@@ -122,7 +166,7 @@ TEST(PrinterList, SelectingAnotherPrinterBeforeTheFirstIsNeededOpensOnlyThatOne)
   TWinPrinter printer(spooler);
   EXPECT_EQ(Names(printer), (std::vector<std::string>{"Office", "Label1"}));
   printer.SelectPrinter("Label1");
-  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"Enum", "Open Label1", "Settings Label1"}));
+  EXPECT_EQ(spooler.Calls, (std::vector<std::string>{"EnumNames", "Enum", "Open Label1", "Settings Label1"}));
   EXPECT_EQ(printer.PrinterIndex(), 1);
   // A failed selection leaves the first entry to be selected, as if it had been opened at listing.
   TWinPrinter other(spooler);

@@ -87,5 +87,40 @@ TEST(SettingsText, OrdinaryTextIsReadAndRewritten) {
     EXPECT_TRUE(IsReadableSettingsText(bytes) && IsRewritableSettingsText(bytes)) << bytes;
 }
 
+TEST(SettingsText, EachRefusalNamesItsCause) {
+  using E = TSettingsError;
+  const struct {
+    TSettingsResult result;
+    const char* read;   // why a print or -h could not read the file
+    const char* write;  // why a write was refused
+  } cases[] = {
+      {{E::Held, {}}, "another program holds it",
+       "Another program holds it; close that program, or wait a moment, and try again."},
+      {{E::KeptChanging, {}}, "it kept changing while it was read",
+       "It kept changing while Vantrelo wrote it; try again when no other program is changing it."},
+      {{E::TooLarge, {}}, "it is too large to read", "It is too large to read."},
+      {{E::Unreadable, "Access denied."}, "Access denied", "It cannot be read: Access denied."},
+      {{E::LinkToNowhere, "\\\\server\\labels\\vantrelo.ini"},
+       "it is a link to \\\\server\\labels\\vantrelo.ini, which does not exist",
+       "It is a link to \\\\server\\labels\\vantrelo.ini, which does not exist; the link was left as it is."},
+      {{E::LinkToNowhere, {}}, "it is a link whose target does not exist",
+       "It is a link whose target does not exist; the link was left as it is."},
+      {{E::LinkToFolder, "D:\\Shared"}, "it is a link to D:\\Shared, which is a folder",
+       "It is a link to D:\\Shared, which is a folder; the link was left as it is."},
+      {{E::LinkToDevice, "Z:\\dev\\null"}, "it is a link to Z:\\dev\\null, which is a device, not a file",
+       "It is a link to Z:\\dev\\null, which is a device, not a file; the link was left as it is."},
+      {{E::LinkLoop, {}}, "it is a link in a loop of links that lead to each other",
+       "It is a link in a loop of links that lead to each other; the link was left as it is."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsReadProblem(c.result), c.read);
+    EXPECT_EQ(SettingsRefusalText(c.result, kSettingsSection, kDefaultPrinterKey, "Office"), c.write);
+  }
+  EXPECT_EQ(SettingsUnreadableText("C:\\Tools\\vantrelo.ini", {E::Held, {}}),
+            "Could not read the settings file C:\\Tools\\vantrelo.ini: another program holds it.");
+  // A folder that cannot be written keeps the caller's own words.
+  EXPECT_EQ(SettingsRefusalText({E::CannotWrite, {}}, kSettingsSection, kDefaultPrinterKey, "Office"), "");
+}
+
 }  // namespace
 }  // namespace vantrelo

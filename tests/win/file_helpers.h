@@ -63,24 +63,51 @@ inline void RemoveTree(const std::wstring& path) {
   RemoveDirectoryW(path.c_str());
 }
 
-// Under Wine, a folder is made unwritable for everyone (root included) with the Unix immutable
-// flag, set through Wine's own door to Unix programs.
-inline bool SetFolderImmutable(const std::wstring& folder, bool on) {
+// Runs a Unix program (argv[0] is looked up in the PATH) through Wine's own door to Unix
+// programs and waits for it; its exit code, or -1 when there is no such door.
+inline int RunUnix(std::vector<std::string> argv) {
   using SpawnFn = LONG(WINAPI*)(char* const argv[], int wait);  // returns an NTSTATUS or the exit code
-  using UnixNameFn = char*(CDECL*)(const WCHAR* dosName);
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   auto spawn = reinterpret_cast<SpawnFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "__wine_unix_spawnvp")));
+  if (!spawn) return -1;
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  return spawn(args.data(), 1);
+}
+
+// The Unix path of a Windows path under Wine (its last part need not exist); empty elsewhere.
+inline std::string UnixPath(const std::wstring& path) {
+  using UnixNameFn = char*(CDECL*)(const WCHAR* dosName);
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   auto unixName =
       reinterpret_cast<UnixNameFn>(reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
-  if (!spawn || !unixName) return false;
-  char* name = unixName(folder.c_str());
-  if (!name) return false;
+  if (!unixName) return {};
+  char* name = unixName(path.c_str());
+  if (!name) return {};
   std::string unixPath = name;
   HeapFree(GetProcessHeap(), 0, name);
-  std::string program = "chattr", flag = on ? "+i" : "-i";
-  char* argv[] = {program.data(), flag.data(), unixPath.data(), nullptr};
-  return spawn(argv, 1) == 0;
+  return unixPath;
+}
+
+// Under Wine, a folder is made unwritable for everyone (root included) with the Unix immutable
+// flag.
+inline bool SetFolderImmutable(const std::wstring& folder, bool on) {
+  const std::string unixPath = UnixPath(folder);
+  return !unixPath.empty() && RunUnix({"chattr", on ? "+i" : "-i", unixPath}) == 0;
+}
+
+// A symbolic link at `link` to `target` (a Unix path, or one relative to the link's folder), as
+// a user makes one; Wine follows it when a Windows program opens the name.
+inline bool MakeSymbolicLink(const std::string& target, const fs::path& link) {
+  const std::string unixPath = UnixPath(link.wstring());
+  return !unixPath.empty() && RunUnix({"ln", "-s", target, unixPath}) == 0;
+}
+
+// Whether `link` is a symbolic link to `target` still.
+inline bool IsSymbolicLinkTo(const fs::path& link, const std::string& target) {
+  const std::string unixPath = UnixPath(link.wstring());
+  return !unixPath.empty() && RunUnix({"sh", "-c", "test -L \"$0\" && test \"$(readlink \"$0\")\" = \"$1\"", unixPath, target}) == 0;
 }
 
 }  // namespace vantrelo

@@ -2,7 +2,9 @@
 // printer, the Windows default printer; each step decides alone.
 #include "printing/printer_selection.h"
 
+#include "base/text_win32.h"
 #include "printing_fixture.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 namespace {
@@ -62,6 +64,62 @@ TEST_F(PrinterSelection, AFailingDefaultSelectionGivesNoPrinter) {
   printer.SelectPrinter("Label1");  // selected and open; then it can no longer be opened
   spooler.FailOpen = {"Label1"};
   EXPECT_EQ(Resolve("", "label.zpl"), "");
+}
+
+// A settings file larger than any that is read, made in an instant (sparse where the disk can).
+void MakeTooLarge(const std::string& path) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = static_cast<LONGLONG>(kMaxSettingsFileSize) + 1;
+  EXPECT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+}
+
+TEST_F(PrinterSelection, ASettingsFileThatCannotBeReadStopsEveryPrintThatWouldConsultIt) {
+  Settings("[Extensions]\r\nzpl=Office\r\n\r\n[NetworkPrinters]\r\nDock=127.0.0.1\r\n");
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held by another program" : "too large");
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (held)
+      holder = CreateFileW(Wide(settingsFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    else
+      MakeTooLarge(settingsFile);
+    const TSettingsError why = held ? TSettingsError::Held : TSettingsError::TooLarge;
+    const struct {
+      const char* explicitName;
+      const char* target;  // nullptr: nothing may be printed, for the settings cannot be read
+    } cases[] = {
+        {"", nullptr},                  // the stored choices decide
+        {"Dock", nullptr},              // a network printer of the settings, maybe
+        {"label1", "label1"},           // an installed printer needs no settings
+        {"socket://127.0.0.1:9100", "socket://127.0.0.1:9100"},
+    };
+    for (const auto& c : cases) {
+      const TPrintSelection selection = SelectPrintTarget(printer, settingsFile, c.explicitName, "label.zpl");
+      EXPECT_EQ(selection.target.has_value(), c.target != nullptr) << c.explicitName;
+      if (c.target) {
+        EXPECT_TRUE(selection.settings.Ok());
+        EXPECT_EQ(selection.target->name, c.target);
+      } else {
+        EXPECT_EQ(selection.settings, why) << c.explicitName;
+        EXPECT_EQ(selection.printer, "");
+      }
+    }
+    // The window shows its choice before it prints: there an unreadable file stores nothing.
+    EXPECT_EQ(Resolve("", "label.zpl"), "Label1");
+    if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+  }
+  EXPECT_FALSE(spooler.Called("StartDoc"));
+}
+
+TEST_F(PrinterSelection, AMissingFileAndAFolderOfThatNameAreNoSettings) {
+  EXPECT_TRUE(SelectPrintTarget(printer, settingsFile, "", "label.zpl").settings.Ok());
+  ASSERT_TRUE(CreateDirectoryW(Wide(settingsFile).c_str(), nullptr));
+  const TPrintSelection selection = SelectPrintTarget(printer, settingsFile, "", "label.zpl");
+  EXPECT_TRUE(selection.settings.Ok());
+  ASSERT_TRUE(selection.target.has_value());
+  EXPECT_EQ(selection.target->name, "Label1");
 }
 
 TEST_F(PrinterSelection, PrinterExistsIgnoresCaseButNotBlanks) {

@@ -262,6 +262,35 @@ TEST_F(RawPrint, NoFileOrPrinterIsLeftOpenOnAnyPath) {
   }
 }
 
+TEST_F(RawPrint, APrinterNeverReachedIsToldFromOneThatFailedPartWay) {
+  const std::string file = folder.Write("label.zpl", Pattern(2 * kPiece));
+  const struct {
+    const char* what;
+    std::function<void(TFakeSpooler&)> fault;
+    TPrintFailure failure;
+  } cases[] = {
+      {"printer cannot be opened", [](TFakeSpooler& s) { s.FailOpen = {"Label1"}; }, TPrintFailure::Unreached},
+      {"document refused", [](TFakeSpooler& s) { s.RefuseDocument = true; }, TPrintFailure::Unreached},
+      {"spooler stops accepting", [](TFakeSpooler& s) { s.AcceptTotal = kPiece; }, TPrintFailure::Printer},
+      {"document not ended", [](TFakeSpooler& s) { s.FailEndDocument = true; }, TPrintFailure::Printer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFakeSpooler own;
+    own.Reported = {LocalPrinter("Label1")};
+    c.fault(own);
+    TWinPrinter printerObject(own);
+    TPrintProgress progress;
+    EXPECT_THROW(PrintRawFile(printerObject, file, TPrintTarget{"Label1", false, {}}, {nullptr, &progress}),
+                 std::exception);
+    EXPECT_EQ(progress.failure.load(), c.failure);
+  }
+  TPrintProgress missing;
+  EXPECT_THROW(PrintRawFile(printer, folder.Path("missing.zpl"), TPrintTarget{"Label1", false, {}}, {nullptr, &missing}),
+               std::exception);
+  EXPECT_EQ(missing.failure.load(), TPrintFailure::File);
+}
+
 TEST_F(RawPrint, PrinterErrorsPassThroughWithTheirMessage) {
   spooler.FailOpen = {"Office"};
   const std::string file = folder.Write("label.zpl", "^XA^XZ");

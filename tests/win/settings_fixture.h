@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_reader_win32.h"
 #include "file_helpers.h"
 #include "settings/settings.h"
 #include "temp_folder.h"
@@ -23,6 +24,27 @@ class SettingsFile : public testing::Test {
   fs::path Ini() const { return Folder() / "vantrelo.ini"; }
   // The settings file of an executable at `exe`, which the routines under test then use.
   void UseExecutable(const fs::path& exe) { file_ = SettingsFileName(Narrow(exe.wstring())); }
+
+  // Writes a file last written `ageSeconds` ago.
+  static void WriteAged(const fs::path& p, const std::string& bytes, int ageSeconds) {
+    WriteBytes(p, bytes);
+    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= static_cast<ULONGLONG>(ageSeconds) * 10000000;
+    FILETIME written{t.LowPart, t.HighPart};
+    SetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+  }
+
+  // Which version of the file at `path` is there now.
+  static TFileStamp StampOf(const fs::path& path) {
+    TFileReader reader;
+    TFileStamp stamp;
+    EXPECT_TRUE(reader.Open(Narrow(path.wstring()), TFileReader::TSharing::ReadWriteDelete) && reader.Stamp(stamp));
+    return stamp;
+  }
 
   // Makes `folder` unwritable; false when this system offers no way to.
   bool Protect(const fs::path& folder) {

@@ -4,6 +4,7 @@
 
 #include "settings/atomic_write_win32.h"
 #include "settings/settings.h"
+#include "settings/settings_update_win32.h"
 #include "settings/write_lock_win32.h"
 #include "settings_fixture.h"
 
@@ -34,7 +35,7 @@ TEST_F(SettingsFile, AReaderAlwaysFindsTheWholeFileWhileItIsRewritten) {
   WriteBytes(Ini(), head);
   std::atomic<bool> done{false};
   std::atomic<int> reads{0}, missing{0}, partial{0};
-  std::thread reader([&] {
+  std::jthread reader([&] {
     const std::wstring path = Ini().wstring();
     for (unsigned n = 0; !done; ++n) {
       if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) ++missing;
@@ -76,14 +77,14 @@ TEST_F(SettingsFile, WritersTakeTurnsAndLoseNoUpdate) {
   WriteBytes(Ini(), head);
   constexpr int kWriters = 4, kRounds = 25;
   std::atomic<int> failures{0};
-  std::vector<std::thread> writers;
+  std::vector<std::jthread> writers;
   for (int w = 0; w < kWriters; ++w)
     writers.emplace_back([&, w] {
       for (int r = 0; r < kRounds; ++r)
         if (!WriteSetting(file_, "Extensions", "e" + std::to_string(w) + "r" + std::to_string(r), "Printer " + std::to_string(w)))
           ++failures;
     });
-  for (std::thread& t : writers) t.join();
+  for (std::jthread& t : writers) t.join();
   EXPECT_EQ(failures.load(), 0);
   const std::string bytes = ReadBytes(Ini());
   EXPECT_TRUE(bytes.starts_with(head)) << bytes;
@@ -97,7 +98,7 @@ TEST_F(SettingsFile, AWriterThatCannotGetTheLockFailsAsBusyAndChangesNothing) {
   const std::string original = "[Settings]\r\nDefaultPrinter=Office Laser\r\n";
   WriteBytes(Ini(), original);
   HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr), release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread holder([&] {
+  std::jthread holder([&] {
     // The same file by another spelling: the lock follows the file, not the text of its path.
     TWriteLock lock(ResolveWriteTarget(AsciiUpper(Narrow(Ini().wstring()))));
     ASSERT_TRUE(lock.Acquire(1000));
@@ -148,8 +149,10 @@ TEST_F(SettingsFile, AFailedSwapKeepsTheOldFileAndLeavesNoTemporaryFile) {
   WriteBytes(Ini(), original);
   HANDLE held = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const TFileStamp version = StampOf(Ini());
   for (bool posix : {true, false})
-    EXPECT_FALSE(ReplaceFileContents(ResolveWriteTarget(Narrow(Ini().wstring())), "[Settings]\r\n", posix));
+    EXPECT_EQ(SwapFileContents(ResolveWriteTarget(Narrow(Ini().wstring())), "[Settings]\r\n", version, posix),
+              TSwapResult::Held);
   CloseHandle(held);
   EXPECT_EQ(ReadBytes(Ini()), original);
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
@@ -178,38 +181,152 @@ TEST_F(SettingsFile, TheNextWriteRemovesTemporaryFilesThatKilledWritersLeft) {
                                       "vantrelo.ini.123.tmp", "vantrelo.ini.tmp"}));
 }
 
-TEST_F(SettingsFile, SettingsLeftOnlyUnderABackupNameAreTakenBack) {
-  auto backup = [&](const char* name, const std::string& bytes, int ageSeconds) {
-    const fs::path p = Folder() / name;
-    WriteBytes(p, bytes);
-    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= static_cast<ULONGLONG>(ageSeconds) * 10000000;
-    FILETIME written{t.LowPart, t.HighPart};
-    SetFileTime(h, nullptr, nullptr, &written);
-    CloseHandle(h);
-  };
+TEST_F(SettingsFile, SettingsLeftOnlyUnderABackupNameAreTakenBackOnce) {
+  const std::string oldest = "[Settings]\r\nDefaultPrinter=Oldest\r\n";
   const std::string older = "[Settings]\r\nDefaultPrinter=Old\r\n";
   const std::string newer = "; mine\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n";
+  WriteAged(Folder() / "vantrelo.ini.1111111111111111.bak", older, 600);
+  WriteAged(Folder() / "vantrelo.ini.2222222222222222.bak", newer, 60);
+  WriteAged(Folder() / "vantrelo.ini.3333333333333333.bak", oldest, 1200);
 
-  // A read takes the newest backup back.
-  backup("vantrelo.ini.1111111111111111.bak", older, 600);
-  backup("vantrelo.ini.2222222222222222.bak", newer, 60);
-  EXPECT_EQ(ReadSetting(file_, "Settings", "DefaultPrinter"), "Office Laser");
+  // A read takes the newest backup back and moves the older ones aside, renamed, not deleted.
+  EXPECT_EQ(ReadSetting(file_, kSettingsSection, kDefaultPrinterKey), "Office Laser");
   EXPECT_EQ(ReadBytes(Ini()), newer);
-  EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{"vantrelo.ini", "vantrelo.ini.1111111111111111.bak"}));
+  EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{"vantrelo.ini", "vantrelo.ini.1111111111111111.bak.old",
+                                                         "vantrelo.ini.3333333333333333.bak.old"}));
+  EXPECT_EQ(ReadBytes(Folder() / "vantrelo.ini.1111111111111111.bak.old"), older);
 
-  // With the settings file there, a backup is left alone (it may be all an older version kept).
-  ASSERT_TRUE(WriteSetting(file_, "Extensions", "zpl", "Label Printer"));
-  EXPECT_EQ(ReadBytes(Folder() / "vantrelo.ini.1111111111111111.bak"), older);
-
-  // A write takes it back too, and changes only its own key.
+  // Deleting the settings file now starts afresh: no older backup comes back.
   ASSERT_TRUE(DeleteFileW(Ini().c_str()));
-  ASSERT_TRUE(WriteSetting(file_, "Extensions", "zpl", "Label Printer"));
+  EXPECT_EQ(ReadSetting(file_, kSettingsSection, kDefaultPrinterKey), "");
+  ASSERT_TRUE(WriteSetting(file_, kExtensionsSection, "zpl", "Label Printer"));
+  EXPECT_EQ(ReadBytes(Ini()), "[Extensions]\r\nzpl=Label Printer\r\n");
+
+  // A write takes a backup back too, and changes only its own key.
+  ASSERT_TRUE(DeleteFileW(Ini().c_str()));
+  WriteBytes(Folder() / "vantrelo.ini.4444444444444444.bak", older);
+  ASSERT_TRUE(WriteSetting(file_, kExtensionsSection, "zpl", "Label Printer"));
   EXPECT_EQ(ReadBytes(Ini()), "[Settings]\r\nDefaultPrinter=Old\r\n\r\n[Extensions]\r\nzpl=Label Printer\r\n");
+}
+
+TEST_F(SettingsFile, ABackupHeldByAnotherProgramIsWaitedForAndNeverReplacedByAnEmptyFile) {
+  const std::string backup = "; mine\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n";
+  const fs::path bak = Folder() / "vantrelo.ini.1111111111111111.bak";
+  WriteBytes(bak, backup);
+  {
+    THolder scanner(bak, 0, 300);  // a virus scanner that lets go within moments
+    ASSERT_TRUE(scanner.Valid());
+    EXPECT_EQ(ReadSetting(file_, kSettingsSection, kDefaultPrinterKey), "Office Laser");
+  }
+  ASSERT_TRUE(MoveFileW(Ini().c_str(), bak.c_str()));
+  HANDLE held = CreateFileW(bak.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(StoreSetting(file_, kExtensionsSection, "zpl", "Label Printer"), TSettingsError::Held);
+  EXPECT_EQ(ReadSettings(file_).result, TSettingsError::Held);
+  CloseHandle(held);
+  EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini.1111111111111111.bak"});
+  EXPECT_EQ(ReadBytes(bak), backup);
+}
+
+// A person's save of the file between a writer's reading and its swap, in the two ways editors
+// save: in place (the same file emptied and written anew), or by renaming a new file over it.
+void SaveInPlace(const fs::path& ini, const std::string& bytes) {
+  HANDLE h = CreateFileW(ini.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+void SaveByRename(const fs::path& ini, const std::string& bytes) {
+  const fs::path saved = ini.parent_path() / "editor.tmp";
+  WriteBytes(saved, bytes);
+  ASSERT_TRUE(MoveFileExW(saved.c_str(), ini.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+TEST_F(SettingsFile, AChangeBetweenTheReadingAndTheSwapIsReadAgainAndTheWriteRedone) {
+  const std::string base = "; kept by hand\r\n[Settings]\r\nDefaultPrinter=Office Laser\r\n";
+  const std::string edited = base + "; a note saved meanwhile\r\n";
+  for (auto save : {SaveInPlace, SaveByRename}) {
+    WriteBytes(Ini(), base);
+    int swaps = 0;
+    const TSettingsResult result = UpdateSettingsFile(
+        file_, true, [](TIniFile& ini) { ini.WriteString("Extensions", "zpl", "Label Printer"); },
+        [&](const std::string& target, std::string_view bytes, const std::optional<TFileStamp>& expected) {
+          if (swaps++ == 0) save(Ini(), edited);
+          return SwapFileContents(target, bytes, expected);
+        });
+    EXPECT_TRUE(result.Ok());
+    EXPECT_EQ(swaps, 2);
+    EXPECT_EQ(ReadBytes(Ini()), edited + "\r\n[Extensions]\r\nzpl=Label Printer\r\n");
+    EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+  }
+}
+
+TEST_F(SettingsFile, AFileThatKeepsChangingFailsWithItsMessageAndKeepsTheLastSave) {
+  WriteBytes(Ini(), "[Settings]\r\nDefaultPrinter=Office Laser\r\n");
+  int swaps = 0;
+  std::string last;
+  const TSettingsResult result = UpdateSettingsFile(
+      file_, true, [](TIniFile& ini) { ini.WriteString("Extensions", "zpl", "Label Printer"); },
+      [&](const std::string& target, std::string_view bytes, const std::optional<TFileStamp>& expected) {
+        last = "[Settings]\r\nDefaultPrinter=Save " + std::to_string(++swaps) + "\r\n";
+        SaveInPlace(Ini(), last);
+        return SwapFileContents(target, bytes, expected);
+      });
+  EXPECT_EQ(result, TSettingsError::KeptChanging);
+  EXPECT_GT(swaps, 1);
+  EXPECT_EQ(SettingsRefusalText(result, "Extensions", "zpl", "Label Printer"),
+            "It kept changing while Vantrelo wrote it; try again when no other program is changing it.");
+  EXPECT_EQ(ReadBytes(Ini()), last);
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+}
+
+TEST_F(SettingsFile, TheSwapReplacesOnlyTheVersionItWasMadeFrom) {
+  const std::string target = ResolveWriteTarget(Narrow(Ini().wstring()));
+  for (bool posix : {true, false}) {
+    SCOPED_TRACE(posix ? "superseding rename" : "classic rename");
+    WriteBytes(Ini(), "[Settings]\r\nDefaultPrinter=A\r\n");
+    const TFileStamp a = StampOf(Ini());
+    // The same size, written later: its time tells it apart.
+    WriteAged(Ini(), "[Settings]\r\nDefaultPrinter=B\r\n", -5);
+    EXPECT_EQ(SwapFileContents(target, "new", a, posix), TSwapResult::Changed);
+    EXPECT_EQ(ReadBytes(Ini()), "[Settings]\r\nDefaultPrinter=B\r\n");
+    EXPECT_EQ(SwapFileContents(target, "new", std::nullopt, posix), TSwapResult::Changed);  // one is there now
+    EXPECT_EQ(SwapFileContents(target, "new", StampOf(Ini()), posix), TSwapResult::Done);
+    EXPECT_EQ(ReadBytes(Ini()), "new");
+    ASSERT_TRUE(DeleteFileW(Ini().c_str()));
+    EXPECT_EQ(SwapFileContents(target, "new", a, posix), TSwapResult::Changed);  // gone meanwhile
+    EXPECT_EQ(SwapFileContents(target, "fresh", std::nullopt, posix), TSwapResult::Done);
+    EXPECT_EQ(ReadBytes(Ini()), "fresh");
+    EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
+  }
+}
+
+TEST_F(SettingsFile, ASaveInPlaceIsWaitedForByReadersAndWriters) {
+  WriteBytes(Ini(), "[Settings]\r\nDefaultPrinter=Office Laser\r\n");
+  for (bool write : {false, true}) {
+    // An editor that empties the file, then takes its time to write it anew.
+    HANDLE emptied = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::jthread editor([&] {
+      HANDLE h = CreateFileW(Ini().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+      SetEvent(emptied);
+      Sleep(300);
+      const std::string saved = "[Settings]\r\nDefaultPrinter=Label Printer\r\n";
+      DWORD written = 0;
+      WriteFile(h, saved.data(), static_cast<DWORD>(saved.size()), &written, nullptr);
+      CloseHandle(h);
+    });
+    ASSERT_EQ(WaitForSingleObject(emptied, 10000), WAIT_OBJECT_0);
+    if (write) {
+      EXPECT_TRUE(WriteSetting(file_, kExtensionsSection, "zpl", "Office"));
+    } else {
+      EXPECT_EQ(ReadSetting(file_, kSettingsSection, kDefaultPrinterKey), "Label Printer");
+    }
+    editor.join();
+    CloseHandle(emptied);
+  }
+  EXPECT_EQ(ReadBytes(Ini()), "[Settings]\r\nDefaultPrinter=Label Printer\r\n\r\n[Extensions]\r\nzpl=Office\r\n");
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winspool.h>
 
 #include "base/system_error.h"
 #include "base/text_win32.h"
 #include "fake_spooler.h"
 #include "printing/printer.h"
+#include "printing/printer_list.h"
 
 namespace vantrelo {
 namespace {
@@ -52,8 +54,35 @@ TEST(Win32Spooler, AMissingSpoolerFunctionReportsItselfNotAStaleError) {
     EXPECT_FALSE(c.run());
     EXPECT_EQ(spooler.LastErrorText(), missing);
   }
-  EXPECT_TRUE(spooler.EnumeratePrinters().empty());
+  EXPECT_TRUE(spooler.EnumerateLocalPrinters().empty());
+  EXPECT_TRUE(spooler.EnumeratePrinterNames().empty());
   EXPECT_EQ(spooler.DefaultPrinterName(), "");
+}
+
+// The list made from level 2 (local printers) and level 4 (every name) is the one a single level 2
+// call over local printers and connections gives, here over the real spooler.
+TEST(Win32Spooler, LevelsTwoAndFourTogetherListThePrintersAsLevelTwoDoes) {
+  const HMODULE library = LoadLibraryExW(L"winspool.drv", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ASSERT_NE(library, nullptr);
+  const auto enumPrinters = reinterpret_cast<decltype(&::EnumPrintersW)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "EnumPrintersW")));
+  ASSERT_NE(enumPrinters, nullptr);
+  std::vector<std::string> expected;
+  DWORD needed = 0, count = 0;
+  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  enumPrinters(flags, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<unsigned long long> buffer(needed / sizeof(unsigned long long) + 1);
+  if (needed > 0) {
+    ASSERT_TRUE(enumPrinters(flags, nullptr, 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed, &count));
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) expected.push_back(Narrow(info[i].pPrinterName));
+  }
+  TWin32Spooler spooler;
+  std::vector<std::string> merged;
+  for (const TSpoolerPrinter& p : MergePrinterLists(spooler.EnumerateLocalPrinters(), spooler.EnumeratePrinterNames()))
+    merged.push_back(p.Name);
+  EXPECT_EQ(merged, expected);
+  EXPECT_EQ(spooler.EnumeratePrinterNames().size(), expected.size());
 }
 
 TEST(PrinterNames, CompareWholeWithUnicodeLetterCaseIgnored) {
