@@ -14,7 +14,7 @@ from test_hot_folder import HotFolderTest, ini
 
 
 class Load(HotFolderTest):
-    def burst(self, count, sizes=(60, 60), extensions=(".zpl",), land=True):
+    def burst(self, count, sizes=(60, 60), extensions=(".zpl",), land=True, stem="burst"):
         """Makes `count` files of their own and (with `land`) drops them into the folder as fast
         as they can be renamed in; returns {name: bytes}. Without `land` they wait in
         `self.staging` for land_next()."""
@@ -24,7 +24,7 @@ class Load(HotFolderTest):
         run = os.urandom(4).hex().encode()  # no job of another test can pass for one of these
         files = {}
         for n in range(count):
-            name = "burst-%04d%s" % (n, extensions[n % len(extensions)])
+            name = "%s-%04d%s" % (stem, n, extensions[n % len(extensions)])
             data = b"^XA^FD%s-%06d^FS^XZ\r\n" % (run, n)
             files[name] = data + b"\x00" * max(0, rng.randint(*sizes) - len(data))
             with open(os.path.join(staging, name), "wb") as f:
@@ -120,7 +120,8 @@ class Load(HotFolderTest):
     def test_more_files_at_once_than_a_notification_carries_all_print(self):
         port = harness.network_port()
         w = self.watch("-p", "socket://127.0.0.1:%d" % port)
-        files = self.burst(3000)
+        # A notification's 64 KB hold about 640 changes of names this long: the burst is three times that.
+        files = self.burst(2000, stem="a label from the warehouse system for the shipping desk")
         self.wait_until_done(len(files), timeout=300)
         self.stop(w)
         full, partial = self.jobs_by_file(files, harness.jobs_at(port))
