@@ -24,9 +24,11 @@ bool TFileReader::Size(std::uint64_t& size) const {
   return true;
 }
 
-bool TFileReader::Stamp(TFileStamp& stamp) const {
+bool TFileReader::Stamp(TFileStamp& stamp) const { return ReadFileStamp(file_.Get(), stamp); }
+
+bool ReadFileStamp(HANDLE file, TFileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file_.Get(), &info)) return false;
+  if (!GetFileInformationByHandle(file, &info)) return false;
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;

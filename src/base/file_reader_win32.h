@@ -12,6 +12,10 @@
 
 namespace vantrelo {
 
+// Which version of which file `file` is (an open handle); false (GetLastError() kept) when it
+// cannot be taken.
+bool ReadFileStamp(HANDLE file, TFileStamp& stamp);
+
 class TFileReader {
  public:
   // What others may do with the file while it is read: go on reading and writing it, and with

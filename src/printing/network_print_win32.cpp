@@ -636,17 +636,9 @@ std::string TNetworkSink::TakenText() const { return connection_->delivery->Take
 void PrintToNetworkPrinter(TPrintSource& source, const TPrinterAddress& address, const TPrintControl& control,
                            const TNetworkOptions& options) {
   if (control.progress) control.progress->total.store(source.Size());
-  std::unique_ptr<TNetworkSink> sink;
-  try {
-    control.ThrowIfCancelled();
-    sink = std::make_unique<TNetworkSink>(address, source.Size(), options, control.cancel, control.progress);
-  } catch (const EPrintCancelled&) {
-    control.Failed(TPrintFailure::Cancelled);
-    throw;
-  } catch (...) {
-    control.Failed(TPrintFailure::Unreached);
-    throw;
-  }
+  const std::unique_ptr<TNetworkSink> sink = OpenSink(control, [&] {
+    return std::make_unique<TNetworkSink>(address, source.Size(), options, control.cancel, control.progress);
+  });
   // The loop counts the bytes it hands over; the caller's progress counts what the printer took,
   // which the sink reports.
   TPrintProgress handed;

@@ -84,6 +84,23 @@ struct TPrintControl {
   }
 };
 
+// Makes the sink of a job (connects to the printer, begins the document) with `make`, as every
+// print does before its loop: not at all once the cancel is set, and a failure is recorded as a
+// printer never reached (nothing of the job went anywhere).
+template <class TMake>
+auto OpenSink(const TPrintControl& control, TMake make) -> decltype(make()) {
+  try {
+    control.ThrowIfCancelled();
+    return make();
+  } catch (const EPrintCancelled&) {
+    control.Failed(TPrintFailure::Cancelled);
+    throw;
+  } catch (...) {
+    control.Failed(TPrintFailure::Unreached);
+    throw;
+  }
+}
+
 // Sends every byte of `source` through `sink` and ends the job. Any failure (a read error, a sink
 // that raises, a cancel seen between pieces) aborts the sink and is raised again, recorded in the
 // progress as the file's, the printer's or a cancel.

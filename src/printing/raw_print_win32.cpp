@@ -24,17 +24,8 @@ void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTa
     PrintToNetworkPrinter(*file, target.address, control);
     return;
   }
-  std::unique_ptr<TPrintSink> sink;
-  try {
-    control.ThrowIfCancelled();
-    sink = std::make_unique<TSpoolerSink>(printer, target.name, file->Size());
-  } catch (const EPrintCancelled&) {
-    control.Failed(TPrintFailure::Cancelled);
-    throw;
-  } catch (...) {
-    control.Failed(TPrintFailure::Unreached);
-    throw;
-  }
+  const std::unique_ptr<TPrintSink> sink =
+      OpenSink(control, [&] { return std::make_unique<TSpoolerSink>(printer, target.name, file->Size()); });
   PumpPrint(*file, *sink, control);
 }
 

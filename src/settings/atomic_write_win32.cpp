@@ -138,17 +138,6 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
 
 bool IsExistsError(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-bool ReadStamp(HANDLE h, TFileStamp& stamp) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return false;
-  stamp.volume = info.dwVolumeSerialNumber;
-  stamp.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  stamp.lastWrite =
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
-  return true;
-}
-
 }  // namespace
 
 std::string ResolveWriteTarget(const std::string& path) {
@@ -203,7 +192,7 @@ TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
       result = TSwapResult::Changed;
       return true;
     }
-    if (!ReadStamp(held.Get(), now)) return false;
+    if (!ReadFileStamp(held.Get(), now)) return false;
     if (now != *expected) {
       result = TSwapResult::Changed;
       return true;

@@ -109,16 +109,21 @@ std::wstring Unescape(const std::wstring& s) {
   return out;
 }
 
-int Spawn(const std::wstring& exe, const std::wstring& commandLine, DWORD timeoutMs) {
-  std::wstring line = Unescape(commandLine);
+// Starts `exe` with `line` as its command line and this program's standard handles.
+bool StartWithOurHandles(const std::wstring& exe, std::wstring line, PROCESS_INFORMATION& pi) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+  pi = {};
+  return CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+}
+
+int Spawn(const std::wstring& exe, const std::wstring& commandLine, DWORD timeoutMs) {
+  PROCESS_INFORMATION pi;
+  if (!StartWithOurHandles(exe, Unescape(commandLine), pi)) {
     std::fprintf(stderr, "wintool: CreateProcessW failed: %lu\n", GetLastError());
     return 125;
   }
@@ -280,15 +285,8 @@ int Emit(const std::vector<std::wstring>& steps) {
     } else if (key == L"linger") {
       wchar_t self[MAX_PATH];
       GetModuleFileNameW(nullptr, self, MAX_PATH);
-      std::wstring line = L"wintool linger \"" + value + L"\"";
-      STARTUPINFOW si = {};
-      si.cb = sizeof si;
-      si.dwFlags = STARTF_USESTDHANDLES;
-      si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-      si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-      si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-      PROCESS_INFORMATION pi = {};
-      ok = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+      PROCESS_INFORMATION pi;
+      ok = StartWithOurHandles(self, L"wintool linger \"" + value + L"\"", pi);
       if (ok) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
