@@ -485,18 +485,20 @@ class SlowPrinter:
 
 
 class Receiver:
-    """A network label printer on 127.0.0.1 that takes any number of jobs, one per connection, each
-    read to its end, in a thread of its own. Its port is fixed when it is made; it listens only
-    from start() on (a printer switched on later refuses connections until then). `jobs` holds
-    each job's bytes in the order they ended."""
+    """A network label printer on 127.0.0.1 that takes any number of jobs at once, one per
+    connection, each read to its end in a thread of its own. Its port is fixed when it is made; it
+    listens only from start() on (a printer switched on later refuses connections until then).
+    `jobs` holds each job's bytes in the order they ended. A connection that never ends (a Wine
+    program killed while it sends: its wine server keeps the socket open) holds only its own
+    thread, and is closed when the test ends."""
 
     def __init__(self, test):
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             self.port = s.getsockname()[1]
         self.address = "socket://127.0.0.1:%d" % self.port
-        self.jobs, self.listener, self.thread = [], None, None
-        self.stopped = threading.Event()
+        self.jobs, self.listener, self.thread, self.open = [], None, None, set()
+        self.lock = threading.Lock()
         test.addCleanup(self.close)
 
     def start(self):
@@ -508,31 +510,42 @@ class Receiver:
         self.thread.start()
 
     def _serve(self):
-        while not self.stopped.is_set():
+        while True:
             try:
                 conn, _ = self.listener.accept()
             except OSError:
                 return
-            with conn:
-                data = bytearray()
-                conn.settimeout(30)
-                try:
-                    while True:
-                        chunk = conn.recv(65536)
-                        if not chunk:
-                            break
-                        data += chunk
-                except OSError:
-                    pass
+            with self.lock:
+                self.open.add(conn)
+            threading.Thread(target=self._receive, args=(conn,), daemon=True).start()
+
+    def _receive(self, conn):
+        data = bytearray()
+        try:
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        except OSError:
+            pass
+        with self.lock:
+            self.open.discard(conn)
             if data:
                 self.jobs.append(bytes(data))
+        conn.close()
 
     def close(self):
-        self.stopped.set()
         if self.listener is not None:
             self.listener.close()
         if self.thread is not None:
             self.thread.join(5)
+        with self.lock:
+            for conn in list(self.open):
+                try:
+                    conn.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
 
 
 class Watcher:

@@ -13,6 +13,16 @@ import harness
 from test_hot_folder import HotFolderTest, ini
 
 
+def steady(value, still=0.5, timeout=10):
+    """Waits until value() has stayed the same for `still` seconds (at most `timeout`)."""
+    last, since, end = value(), time.monotonic(), time.monotonic() + timeout
+    while time.monotonic() - since < still and time.monotonic() < end:
+        time.sleep(0.05)
+        now = value()
+        if now != last:
+            last, since = now, time.monotonic()
+
+
 class Load(HotFolderTest):
     def burst(self, count, sizes=(60, 60), extensions=(".zpl",), land=True, stem="burst"):
         """Makes `count` files of their own and (with `land`) drops them into the folder as fast
@@ -64,9 +74,12 @@ class Load(HotFolderTest):
 
     def test_killed_at_random_moments_during_a_burst_no_file_prints_twice(self):
         harness.set_printers(["Zebra"])
-        port = harness.network_port()
+        # The network printer is the test's own: a Wine program killed while it sends leaves its
+        # connection open for good (its wine server keeps the socket).
+        dock = harness.Receiver(self)
+        dock.start()
         self.box.write("vantrelo.ini", ini("[Extensions]", "zpl=Zebra", "prn=Dock", "[NetworkPrinters]",
-                                           "Dock=127.0.0.1:%d" % port))
+                                           "Dock=127.0.0.1:%d" % dock.port))
         rng = random.Random(2212)
         watcher = harness.Watcher(self.box, self.folder)
         files = self.burst(300, sizes=(40, 120000), extensions=(".zpl", ".prn"), land=False)
@@ -83,7 +96,8 @@ class Load(HotFolderTest):
         self.stop(watcher)
 
         stuck = harness.cancel_stuck_jobs()
-        full, partial = self.jobs_by_file(files, harness.jobs_for("Zebra") + harness.jobs_at(port))
+        steady(lambda: len(dock.jobs))  # the last jobs' ends reach the printer's threads
+        full, partial = self.jobs_by_file(files, harness.jobs_for("Zebra") + list(dock.jobs))
         printed = self.listing("Printed")
         failed = [n for n in self.listing("Failed") if not n.endswith(".txt")]
         duplicates = [name for name in files if full[name] + partial[name] > 1]
