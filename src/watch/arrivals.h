@@ -26,6 +26,8 @@ class TArrivals {
     std::string name;                 // as the folder names it
     TClock::time_point notBefore{};   // not tried again before then (another program still had it open)
     int busyTries = 0;                // the tries in a row that found it open
+    TClock::time_point busySince{};   // when the first of them did
+    bool toldBusy = false;            // the watcher has said that it waits for it
     std::string printerKey;           // the printer it was for when last looked at; empty: not known
   };
   // In the order of arrival; the key is the place in line.

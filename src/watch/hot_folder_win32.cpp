@@ -33,8 +33,8 @@ constexpr auto kMissingFolderLook = 5s;
 // After a stop, the file being printed gets the bounded waits of a print (a network printer's
 // connect, stall and close times) to finish; beyond that the print is stuck in the spooler.
 constexpr auto kStopGrace = 60s;
-// Looks at a file that another program keeps open before the watcher says so (about 20 s).
-constexpr int kBusyTriesBeforeTelling = 40;
+// How long a file stays open in another program before the watcher says that it waits for it.
+constexpr auto kBusyBeforeTelling = 20s;
 
 const char kInterrupted[] =
     "Vantrelo stopped while this file was being printed; it may have printed in part. Put it back into the "
@@ -217,16 +217,18 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   std::string problem;
   switch (ClaimFile(folders_, entry.name, file, problem)) {
     case TClaim::Busy:
-      ++entry.busyTries;
+      if (entry.busyTries++ == 0) entry.busySince = now;
       entry.notBefore = now + BusyFileDelay(entry.busyTries);
-      if (entry.busyTries == kBusyTriesBeforeTelling)
+      if (!entry.toldBusy && now - entry.busySince >= kBusyBeforeTelling) {
+        entry.toldBusy = true;
         Say(entry.name + " is still open in another program; it is printed once that program has closed it.");
+      }
       return;
     case TClaim::Gone:
       arrivals_.Forget(place);
       return;
     case TClaim::Problem: {
-      ++entry.busyTries;
+      if (entry.busyTries++ == 0) entry.busySince = now;
       const std::chrono::seconds pause = PrinterRetryDelay(entry.busyTries);
       entry.notBefore = now + pause;
       Say("Could not take " + entry.name + ": " + problem + " Trying again in " + Seconds(pause) + ".");
