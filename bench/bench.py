@@ -6,7 +6,8 @@ Every time figure is a set of rounds; in each round every program of the figure 
 order that rotates from round to round, timed by hyperfine (one run per command, the spooler
 queue settled before each). A figure's ratio is the median of the per-round ratios Vantrelo /
 floor, its spread the interquartile range of those ratios. The window figure is timed by
-showtimer.exe (start until the window is visible), which stays up through all its rounds.
+showtimer.exe (start until the window is visible), which stays up through all its rounds. The
+hot folder's figures are measured by hot_folder.py.
 
     python3 bench/bench.py [--quick] [--out FILE]
 """
@@ -28,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 import harness  # noqa: E402
+import hot_folder  # noqa: E402
 
 PRINTER = "Bench"
 MB = 1000 * 1000
@@ -272,6 +274,8 @@ def load_average():
 def fmt(value, unit):
     if unit == "s":
         return "%.0f ms" % (value * 1000)
+    if unit == "n":
+        return "%d" % value
     return "%.1f MB" % (value / MB)
 
 
@@ -349,7 +353,7 @@ def main():
     a = ap.parse_args()
     scale = 0.2 if a.quick else 1.0
     plans = {"start": Plan(20, 60, 30, scale), "label": Plan(15, 40, 75, scale), "big": Plan(3, 10, 70, scale),
-             "huge": Plan(3, 3, 0, scale), "window": Plan(15, 40, 50, scale)}
+             "huge": Plan(3, 3, 0, scale), "window": Plan(15, 40, 50, scale), "hot": Plan(15, 40, 60, scale)}
     counts = {}
     load_start = load_average()
     harness.set_printers([PRINTER])
@@ -452,6 +456,11 @@ def main():
         context.append(timing("context: 100 MB .prn to a network printer (`-p socket://`) / through the spooler",
                               rounds, "net", "spool"))
 
+        # The hot folder.
+        hot_figures, counts["hot"], hot_notes = hot_folder.measure(
+            sys.modules[__name__], exe, work, env, label, PRINTER, address, net_dir, plans["hot"])
+        figures += hot_figures
+
         # The 1 GB file, for its peak memory above all (a few rounds: each writes 3 GB to disk).
         log("1 GB: -f, floor_rawprint")
         huge_cmds = [timed("huge", wine(exe, "-f", "huge.prn", "-p", PRINTER)),
@@ -541,7 +550,7 @@ def main():
 
         commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True,
                                 text=True).stdout.strip() or "unknown"
-        notes = []
+        notes = list(hot_notes)
         for key, size in (("f", "100 MB"), ("huge", "1 GB")):
             if statistics.median(mem[key]) > limit:
                 notes.append("The peak memory of the %s print is %.1f MB above the label's, more than the 8 MB "
@@ -564,7 +573,8 @@ def main():
             "priority": "nice -10" if restore is not None else "normal priority",
             "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, network label "
                       "%(net_label)d, network 100 MB %(net_big)d, 1 GB %(huge)d (no warm-up), 50 MB settings file "
-                      "%(settings)d, window %(window)d"
+                      "%(settings)d, window %(window)d, hot folder latency %(hot)d; the hot folder's 500 labels, 500 "
+                      "`-f` runs and 10,000 files once each"
                       % counts,
             "memory_runs": "%d runs each for 100 MB and %d for 1 GB (the timed rounds), 3 for the label and for "
                            "the label with the 50 MB settings file"

@@ -56,6 +56,14 @@ LRESULT CALLBACK TStopWatch::TState::WindowProc(HWND hwnd, UINT msg, WPARAM wp, 
   switch (msg) {
     case WM_QUERYENDSESSION:
       // Asked while the work runs (the window lives no longer than the work).
+      if (self && self->options.currentReason) {
+        const std::string reason = self->options.currentReason();
+        if (reason.empty()) {
+          ShutdownBlockReasonDestroy(hwnd);
+          return TRUE;
+        }
+        ShutdownBlockReasonCreate(hwnd, Wide(reason).c_str());
+      }
       return FALSE;
     case WM_ENDSESSION:
       // The session ends all the same: once this returns, the process may be ended any moment.
@@ -84,7 +92,7 @@ HWND TStopWatch::TState::MakeWindow() {
                               nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd) return nullptr;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  ShutdownBlockReasonCreate(hwnd, reason.c_str());
+  if (!options.currentReason) ShutdownBlockReasonCreate(hwnd, reason.c_str());
   return hwnd;
 }
 

@@ -25,8 +25,13 @@ struct TStopWatchOptions {
   // Asks the work to stop; runs on the watch's thread, at most once.
   std::function<void()> onStop;
   // What Windows shows while the end of the session waits for the work ("Printing label.zpl").
-  // Empty: the session's end is not watched (a window of the program's own watches it).
+  // Empty: the session's end is not watched (a window of the program's own watches it). Also the
+  // hidden window's caption.
   std::string reason;
+  // When set, the end of the session is asked about what the work does at that moment: Windows
+  // is asked to wait only while it gives a text (the reason then shown), and let go at once
+  // otherwise (a hot folder between two files). Called on the watch's thread.
+  std::function<std::string()> currentReason;
   // How long the work runs before the hidden window is made.
   std::chrono::milliseconds windowDelay{500};
   // After a stop was asked for, how long the work has to end before `onForcedStop` runs.

@@ -18,6 +18,8 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject);  // --se
 int RegisterCommand(const TArguments& args);                   // --register[=<list>]
 int UnregisterCommand();                                       // --unregister
 int PrintFileCommand(const TArguments& args, TPrinter& printer);  // -f <file> [-p <printer>]
+int UnwatchCommand(const std::string& folder);                 // --unwatch=<folder>
+int WatchCommand(const TArguments& args, TPrinter& printer, const std::string& folder);  // --watch=<folder> [-p <printer>]
 // A bare file as argument 1. Returns the exit code, or nothing when the window must open with
 // the file; then `pendingMessage` says why.
 std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printer, const std::string& caption,

@@ -14,6 +14,8 @@ std::optional<int> ProcessCommandLine(const TArguments& args, TPrinter& printer,
   if (args.GetLongOption("register", value)) return RegisterCommand(args);
   if (args.GetLongOption("unregister", value)) return UnregisterCommand();
   if (args.OptionGiven('f')) return PrintFileCommand(args, printer);
+  if (args.GetLongOption("unwatch", value)) return UnwatchCommand(value);
+  if (args.GetLongOption("watch", value)) return WatchCommand(args, printer, value);
   const std::string& first = args.ParamStr(1);
   if (args.ParamCount() >= 1 && (first.empty() || first[0] != '-')) {
     std::optional<int> code = BareFileCommand(args, printer, caption, pendingMessage);

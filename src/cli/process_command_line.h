@@ -11,7 +11,7 @@ namespace vantrelo {
 class TPrinter;
 
 // Runs the first command form present in `args`, in the fixed order (version, help, --set-default,
-// --register, --unregister, -f, a bare file). Returns that command's exit code, or nothing when
+// --register, --unregister, -f, --unwatch, --watch, a bare file). Returns that command's exit code, or nothing when
 // the window must open: `filePath` is then the file handed to the window (empty as a rule) and
 // `pendingMessage` the text to show once it is up (empty as a rule). `caption` is the main
 // window's caption, which -v, -h and the bare file's error boxes show.

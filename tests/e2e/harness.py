@@ -10,6 +10,7 @@ without one, the first queue). So printers are changed only while no vantrelo.ex
 every change is followed by a probe process that brings Wine's list up to date and checks it.
 """
 import atexit
+import contextlib
 import json
 import os
 import re
@@ -301,6 +302,27 @@ def wait_until_delivered(timeout=30):
         time.sleep(0.05)
 
 
+def cancel_stuck_jobs(settle=2.0, timeout=30):
+    """Lets the jobs under way arrive, then cancels the ones that stay in CUPS: a Wine program
+    killed while it hands a job to CUPS leaves one that never completes (Windows' spooler deletes
+    the jobs of a program that ended). Returns how many were cancelled."""
+    end = time.monotonic() + timeout
+    dirs = [slot["dir"] for slot in state()["vprinter"]["slots"]]
+    last, since = None, time.monotonic()
+    while time.monotonic() < end:
+        pending = _cups("lpstat", "-o", check=False).strip()
+        if pending != last or any(n.endswith(".part") for d in dirs for n in os.listdir(d)):
+            last, since = pending, time.monotonic()
+        elif time.monotonic() - since >= settle:
+            break
+        time.sleep(0.1)
+    stuck = len(last.splitlines()) if last else 0
+    if stuck:
+        _cups("cancel", "-a", check=False)
+        wait_until_delivered(timeout)
+    return stuck
+
+
 def clear_jobs(timeout=30):
     """Lets every job still under way arrive, then forgets every job the virtual printers
     received: a test sees only its own, also on a printer it keeps from the test before."""
@@ -415,8 +437,9 @@ def network_port():
 
 class SlowPrinter:
     """A network label printer on 127.0.0.1 that takes one connection and reads `rate` bytes a
-    second (0: nothing at all), in a thread of its own; `received` is what it took so far. For the
-    prints that must still be running when a test acts on them."""
+    second (0: nothing at all), in a thread of its own; `received` is what it took so far, and once
+    the sender has ended the job it closes the connection. For the prints that must still be
+    running when a test acts on them."""
 
     def __init__(self, test, rate=0):
         self.rate, self.received, self.connected = rate, bytearray(), threading.Event()
@@ -448,6 +471,7 @@ class SlowPrinter:
             except OSError:
                 return
             if not chunk:
+                self.conn.close()  # the job has ended: a printer closes its side too
                 return
             self.received += chunk
             self.stopped.wait(0.1)
@@ -458,6 +482,100 @@ class SlowPrinter:
             if s is not None:
                 s.close()
         self.thread.join(5)
+
+
+class Receiver:
+    """A network label printer on 127.0.0.1 that takes any number of jobs at once, one per
+    connection, each read to its end in a thread of its own. Its port is fixed when it is made; it
+    listens only from start() on (a printer switched on later refuses connections until then).
+    `jobs` holds each job's bytes in the order they ended. A connection that never ends (a Wine
+    program killed while it sends: its wine server keeps the socket open) holds only its own
+    thread, and is closed when the test ends."""
+
+    def __init__(self, test):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            self.port = s.getsockname()[1]
+        self.address = "socket://127.0.0.1:%d" % self.port
+        self.jobs, self.listener, self.thread, self.open = [], None, None, set()
+        self.lock = threading.Lock()
+        test.addCleanup(self.close)
+
+    def start(self):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", self.port))
+        self.listener.listen(64)
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with self.lock:
+                self.open.add(conn)
+            threading.Thread(target=self._receive, args=(conn,), daemon=True).start()
+
+    def _receive(self, conn):
+        data = bytearray()
+        try:
+            while True:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        except OSError:
+            pass
+        with self.lock:
+            self.open.discard(conn)
+            if data:
+                self.jobs.append(bytes(data))
+        conn.close()
+
+    def close(self):
+        if self.listener is not None:
+            self.listener.close()
+        if self.thread is not None:
+            self.thread.join(5)
+        with self.lock:
+            for conn in list(self.open):
+                try:
+                    conn.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+
+class Watcher:
+    """vantrelo.exe --watch=<folder> running in the background, its standard output in a file."""
+
+    def __init__(self, box, folder, *args, display=False):
+        self.box, self.folder = box, folder
+        self.proc = box.start("--watch=" + win_path(folder), *args, display=display)
+
+    def lines(self):
+        return self.proc.stdout().decode("utf-8", errors="replace").splitlines()
+
+    def wait_for(self, text, count=1, timeout=30):
+        """Waits until `count` lines hold `text`; returns the lines."""
+        end = time.monotonic() + timeout
+        while True:
+            lines = self.lines()
+            if sum(text in line for line in lines) >= count:
+                return lines
+            if time.monotonic() > end or self.proc.proc.poll() is not None:
+                raise AssertionError("the watcher did not say %r %d time(s) within %s s; it said %s (exit %s)"
+                                     % (text, count, timeout, lines[-20:], self.proc.proc.poll()))
+            time.sleep(0.05)
+
+    def printed(self):
+        """The names the watcher said it printed, in its order."""
+        return [line.split(" ")[1] for line in self.lines() if line.startswith("Printed ")]
+
+    def wait(self, timeout=30):
+        return self.proc.wait(timeout)
 
 
 def jobs_for(name):
@@ -676,6 +794,27 @@ def write_protect(test, *paths):
         test.fail("the write-protected folder %s is still writable" % folder)
 
 
+# ---- files held by another program ----
+
+@contextlib.contextmanager
+def held(path, share):
+    """Keeps `path` open in another process with the given sharing (none, read, write, rw)."""
+    p = subprocess.Popen(["wine", tool("wintool.exe"), "hold", win_path(path), "--share", share, "--seconds", "120"],
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=wine_env())
+    try:
+        line = p.stdout.readline()
+        if json.loads(line or b"{}").get("held") is not True:
+            raise AssertionError("wintool could not hold %s: %r" % (path, line))
+        yield
+    finally:
+        p.stdin.close()
+        try:
+            p.wait(30)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
 # ---- a private copy of the program ----
 
 class Sandbox:
@@ -708,6 +847,12 @@ class Sandbox:
     def start(self, *args, display=True):
         """Starts vantrelo.exe with `args` in the background (a window test)."""
         b = Background(self.exe, args, display=display, cwd=self.dir)
+        self._background.append(b)
+        return b
+
+    def start_tool(self, name, args, display=False):
+        """Starts a test tool of the build with `args` in the background, in the sandbox folder."""
+        b = Background(tool(name), args, display=display, cwd=self.dir)
         self._background.append(b)
         return b
 

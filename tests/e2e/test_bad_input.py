@@ -3,13 +3,10 @@ folder or locked; files to print that are locked, on very long paths or with non
 arguments that are not valid UTF-16; registry values of the wrong type. Each gets one clear
 message and its exit code, nothing hangs or crashes, and a settings file keeps its old bytes
 after every write that fails."""
-import contextlib
 import hashlib
-import json
 import os
 import random
 import shutil
-import subprocess
 import time
 import unittest
 
@@ -29,28 +26,7 @@ TOUCHED = [CLASS] + [CLASSES + "\\." + e for e in ("zpl", "epl", "dpl", "aaa", "
 LONE_KEYS = [CLASSES + "\\." + c + u for c in "yz" for u in (r"\uD800", r"\uFFFD")]
 
 
-def tool():
-    return harness.tool("wintool.exe")
-
-
-@contextlib.contextmanager
-def held(path, share):
-    """Keeps `path` open in another process with the given sharing (none, read, write, rw)."""
-    p = subprocess.Popen(["wine", tool(), "hold", harness.win_path(path), "--share", share, "--seconds", "120"],
-                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         env=harness.wine_env())
-    try:
-        line = p.stdout.readline()
-        if json.loads(line or b"{}").get("held") is not True:
-            raise AssertionError("wintool could not hold %s: %r" % (path, line))
-        yield
-    finally:
-        p.stdin.close()
-        try:
-            p.wait(30)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+held = harness.held
 
 
 def reg_spawn(command_line):

@@ -2,7 +2,9 @@
 it only through a top-level window: once the print has run for a moment, vantrelo.exe has a hidden
 one, captioned with the reason Windows shows while it waits. The messages are sent as Windows
 sends them: WM_QUERYENDSESSION is answered with a request to wait, and WM_ENDSESSION stops the
-print before it is answered."""
+print before it is answered. A hot folder, which runs for days, asks Windows to wait only while it
+prints a file."""
+import os
 import unittest
 
 import harness
@@ -42,6 +44,36 @@ class CommandLinePrint(harness.TestCase):
         r = self.box.run("-f", "label.zpl", "-p", "Zebra", display=True)
         self.assertEqual((r.returncode, r.stdout), (0, b""))
         self.assertIsNone(watch.stop(), "a label print made a window")
+
+
+class HotFolder(harness.TestCase):
+    """A hot folder runs for days: Windows is asked to wait only while a file prints."""
+
+    def test_the_session_waits_only_for_the_file_being_printed_and_its_end_stops_the_watcher(self):
+        folder = self.box.path("hot")
+        os.mkdir(folder)
+        printer = harness.SlowPrinter(self, rate=20000)
+        watcher = harness.Watcher(self.box, folder, "-p", printer.address, display=True)
+        self.addCleanup(self.box.run, "--unwatch=" + harness.win_path(folder))
+        watcher.wait_for("Watching ")
+        watch = harness.driver("wait", cls="VantreloStopWatch", exe=self.box.win_exe, hidden=True, timeout=10000)[0]
+        self.assertEqual(watch["caption"], "Watching " + harness.win_path(folder))
+        answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
+        self.assertEqual(answer[0]["result"], 1, "the session was asked to wait for an idle watcher")
+
+        data = b"\x5a" * 60000  # three seconds at that rate
+        os.rename(self.box.write("slow.prn", data), os.path.join(folder, "slow.prn"))
+        self.assertTrue(printer.connected.wait(10))
+        answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
+        self.assertEqual(answer[0]["result"], 0, "Windows was not asked to wait for the file being printed")
+        # The session ends all the same: the answer comes once the file is printed and the watcher stopped.
+        harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1, lparam=ENDSESSION_LOGOFF,
+                       timeout=30000)
+        self.assertEqual(watcher.wait(10), 0)
+        self.assertEqual(bytes(printer.received), data)
+        self.assertEqual(os.listdir(os.path.join(folder, "Printing")), [])
+        self.assertEqual(os.listdir(os.path.join(folder, "Printed")), ["slow.prn"])
+        self.assertEqual(watcher.lines()[-1], "Stopped watching %s." % harness.win_path(folder))
 
 
 if __name__ == "__main__":

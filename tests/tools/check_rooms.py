@@ -9,9 +9,9 @@ import os
 import re
 import sys
 
-ROOMS = ["base", "settings", "printing", "associations", "cli", "window", "app"]
+ROOMS = ["base", "settings", "printing", "associations", "watch", "cli", "window", "app"]
 # Rooms on one level know nothing of each other.
-LEVEL = {"base": 0, "settings": 1, "printing": 2, "associations": 2, "cli": 3, "window": 4, "app": 5}
+LEVEL = {"base": 0, "settings": 1, "printing": 2, "associations": 2, "watch": 3, "cli": 4, "window": 5, "app": 6}
 
 
 def main(src):

@@ -11,11 +11,12 @@ endforeach()
 # must never load it, and spoolprobe loads it only when it has prepared the registry.
 
 # Hardening tests: wintool.exe (holds files open, starts a program with any UTF-16 command line,
-# loads a library with the default search order; stands in for vantrelo.exe beside vantrelo.com) and plantdll.dll (a stand-in planted under a
-# system DLL's name beside a copy of vantrelo.exe).
+# loads a library with the default search order; stands in for vantrelo.exe beside vantrelo.com;
+# writes a file slowly, hides a file, counts a process's handles) and plantdll.dll (a stand-in
+# planted under a system DLL's name beside a copy of vantrelo.exe).
 add_executable(wintool ${CMAKE_SOURCE_DIR}/tests/tools/wintool.cpp)
 target_include_directories(wintool PRIVATE ${CMAKE_SOURCE_DIR}/src)  # the stop event's name
-target_link_libraries(wintool PRIVATE win32_api)
+target_link_libraries(wintool PRIVATE win32_api ntdll)
 target_compile_options(wintool PRIVATE ${WARNINGS})
 target_link_options(wintool PRIVATE -static -municode)
 add_library(plantdll SHARED ${CMAKE_SOURCE_DIR}/tests/tools/plantdll.cpp)

@@ -12,6 +12,15 @@
 //   wintool.exe loadlib <name>
 //       LoadLibraryW(<name>) with the default search order (this program does not restrict
 //       it); prints {"loaded":true|false}.
+//   wintool.exe slowcopy <from> <to> [--pieces N] [--pause-ms M]
+//       Writes a new file <to> with the bytes of <from> as a slow writer does: open all along
+//       (others may read, not write), in N pieces (default 10) with M ms between them (default
+//       200); prints {"open":true} once the file exists and {"done":true} when it is closed.
+//   wintool.exe hide <path> [--system]
+//       Gives the file the hidden (and the system) attribute.
+//   wintool.exe procinfo <image name>
+//       Prints {"pid":P,"handles":H} for each running process of that image name (vantrelo.exe),
+//       the handles as the system's handle table counts them.
 //
 // Stand-ins for vantrelo.exe beside vantrelo.com (copied there under that name; the twin passes
 // its command line on, so the first word is vantrelo.com's):
@@ -32,6 +41,8 @@
 //       "Stop requested.", waits until the file exists, prints "Stopped." and ends with 3. Ends
 //       with 4 when no request comes within 60 s.
 #include <windows.h>
+#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -132,6 +143,78 @@ int LoadLib(const std::wstring& name) {
   HMODULE m = LoadLibraryW(name.c_str());
   PrintLine(m ? "{\"loaded\":true}" : "{\"loaded\":false}");
   return m ? 0 : 1;
+}
+
+int SlowCopy(const std::wstring& from, const std::wstring& to, DWORD pieces, DWORD pauseMs) {
+  std::vector<char> bytes;
+  HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return 1;
+  LARGE_INTEGER size = {};
+  GetFileSizeEx(in, &size);
+  bytes.resize(static_cast<size_t>(size.QuadPart));
+  DWORD got = 0;
+  if (!bytes.empty()) ReadFile(in, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(in);
+  HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 1;
+  PrintLine("{\"open\":true}");
+  if (pieces == 0) pieces = 1;
+  const size_t step = (bytes.size() + pieces - 1) / pieces;
+  for (size_t done = 0; done < bytes.size(); done += step) {
+    if (done > 0) Sleep(pauseMs);
+    DWORD written = 0;
+    const size_t n = bytes.size() - done < step ? bytes.size() - done : step;
+    WriteFile(out, bytes.data() + done, static_cast<DWORD>(n), &written, nullptr);
+  }
+  Sleep(pauseMs);  // still open a moment after the last byte, as a writer that closes late
+  CloseHandle(out);
+  PrintLine("{\"done\":true}");
+  return 0;
+}
+
+int Hide(const std::wstring& path, bool system) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 1;
+  const DWORD add = FILE_ATTRIBUTE_HIDDEN | (system ? FILE_ATTRIBUTE_SYSTEM : 0);
+  return SetFileAttributesW(path.c_str(), attributes | add) ? 0 : 1;
+}
+
+// The system's handle table (SystemHandleInformation), as the process explorers read it.
+struct THandleEntry {
+  ULONG pid;
+  UCHAR type;
+  UCHAR flags;
+  USHORT handle;
+  PVOID object;
+  ACCESS_MASK access;
+};
+struct THandleTable {
+  ULONG count;
+  THandleEntry entries[1];
+};
+
+int ProcInfo(const std::wstring& image) {
+  std::vector<char> table(1 << 20);
+  ULONG length = 0;
+  NTSTATUS status;
+  while ((status = NtQuerySystemInformation(static_cast<SYSTEM_INFORMATION_CLASS>(16), table.data(),
+                                            static_cast<ULONG>(table.size()), &length)) == static_cast<NTSTATUS>(0xC0000004))
+    table.resize(table.size() * 2);
+  const auto* handles = reinterpret_cast<const THandleTable*>(table.data());
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, image.c_str()) != 0) continue;
+    unsigned long count = 0;
+    for (ULONG i = 0; status == 0 && i < handles->count; ++i)
+      if (handles->entries[i].pid == entry.th32ProcessID) ++count;
+    char line[96];
+    std::snprintf(line, sizeof line, "{\"pid\":%lu,\"handles\":%lu}", entry.th32ProcessID, count);
+    PrintLine(line);
+  }
+  CloseHandle(snapshot);
+  return 0;
 }
 
 bool WriteAll(DWORD which, const std::string& bytes) {
@@ -254,9 +337,16 @@ int wmain(int argc, wchar_t** argv) {
     return Spawn(args[1], args[2],
                  static_cast<DWORD>(std::wcstoul(Option(args, L"--timeout", L"30000").c_str(), nullptr, 10)));
   if (args.size() == 2 && args[0] == L"loadlib") return LoadLib(args[1]);
+  if (args.size() >= 3 && args[0] == L"slowcopy")
+    return SlowCopy(args[1], args[2], static_cast<DWORD>(std::wcstoul(Option(args, L"--pieces", L"10").c_str(), nullptr, 10)),
+                    static_cast<DWORD>(std::wcstoul(Option(args, L"--pause-ms", L"200").c_str(), nullptr, 10)));
+  if (args.size() >= 2 && args[0] == L"hide") return Hide(args[1], args.size() > 2 && args[2] == L"--system");
+  if (args.size() == 2 && args[0] == L"procinfo") return ProcInfo(args[1]);
   if (!args.empty() && args[0] == L"emit") return Emit(std::vector<std::wstring>(args.begin() + 1, args.end()));
   if (args.size() == 2 && args[0] == L"linger") return AwaitFile(args[1], 120) ? 0 : 1;
   if (args.size() == 2 && args[0] == L"stopwait") return StopWait(args[1]);
-  std::fputs("usage: wintool hold|spawn|loadlib|emit|linger|stopwait ... (see the head of wintool.cpp)\n", stderr);
+  std::fputs("usage: wintool hold|spawn|loadlib|slowcopy|hide|procinfo|emit|linger|stopwait ... (see the head of "
+             "wintool.cpp)\n",
+             stderr);
   return 2;
 }

@@ -1,0 +1,38 @@
+// --watch=<folder> [-p <printer>]: the hot folder, answered on the console; --unwatch=<folder>
+// stops its watchers.
+#include "base/console.h"
+#include "base/text.h"
+#include "cli/commands.h"
+#include "printing/print_target.h"
+#include "settings/settings.h"
+#include "watch/hot_folder.h"
+
+namespace vantrelo {
+
+int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::string& folder) {
+  // Both checks come before anything in the folder is touched.
+  if (!FolderExists(folder)) {
+    ConsoleWriteLine("The folder \"" + folder + "\" does not exist.");
+    return kExitFileMissing;
+  }
+  const std::string settings = SettingsFileName(args.ParamStr(0));
+  const std::string explicitName = Trim(args.OptionValue('p'));
+  if (!explicitName.empty() && !FindPrintTarget(printerObject, settings, explicitName)) {
+    ConsoleWriteLine("The specified printer does not exist!");
+    return kExitPrinterMissing;
+  }
+  THotFolderOptions options;
+  options.folder = folder;
+  options.explicitPrinter = explicitName;
+  options.settingsFile = settings;
+  options.say = [](const std::string& line) { ConsoleWriteLine(line); };
+  options.stoppedInPrintExitCode = kExitPrintFailed;
+  return WatchFolder(printerObject, options);
+}
+
+int UnwatchCommand(const std::string& folder) {
+  ConsoleWriteLine(UnwatchFolder(folder));
+  return kExitDone;
+}
+
+}  // namespace vantrelo

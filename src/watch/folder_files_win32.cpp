@@ -1,0 +1,76 @@
+#include "watch/folder_files_win32.h"
+
+#include <windows.h>
+
+#include "base/file_io_win32.h"
+#include "base/handles_win32.h"
+#include "base/text_win32.h"
+
+namespace vantrelo {
+namespace {
+
+TFolderEntry EntryFrom(std::string name, DWORD attributes) {
+  return TFolderEntry{std::move(name), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                      (attributes & FILE_ATTRIBUTE_HIDDEN) != 0, (attributes & FILE_ATTRIBUTE_SYSTEM) != 0};
+}
+
+}  // namespace
+
+std::string FullFolderPath(const std::string& folder) {
+  std::wstring full = FullPath(Wide(folder));
+  // "C:\" keeps its backslash; "C:\Labels\" and "\\server\share\" lose theirs.
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  return Narrow(full);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  return path + std::string(name);
+}
+
+std::string NameKey(std::string_view name) {
+  std::wstring wide = Wide(name);
+  if (!wide.empty() && wide.size() < 0x7FFFFFFF) CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return Narrow(wide);
+}
+
+bool IsFolder(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(ApiPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathTaken(const std::string& path) {
+  if (GetFileAttributesW(ApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  return !IsMissingFileError(GetLastError());
+}
+
+bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, unsigned long& error) {
+  entries.clear();
+  WIN32_FIND_DATAW data;
+  TFindHandle find(FindFirstFileExW(ApiPath(JoinPath(folder, "*")).c_str(), FindExInfoBasic, &data,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) {
+    error = GetLastError();
+    // An empty root folder lists nothing at all, not even "." and "..".
+    return error == ERROR_FILE_NOT_FOUND && IsFolder(folder);
+  }
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries.push_back(EntryFrom(Narrow(name), data.dwFileAttributes));
+  } while (FindNextFileW(find.Get(), &data));
+  error = GetLastError();
+  if (error == ERROR_NO_MORE_FILES) return true;
+  entries.clear();
+  return false;
+}
+
+std::optional<TFolderEntry> ReadEntry(const std::string& folder, const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(ApiPath(JoinPath(folder, name)).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return EntryFrom(name, attributes);
+}
+
+}  // namespace vantrelo

@@ -1,0 +1,35 @@
+// The hot folder: every file that lands in a folder is printed once, in the order the files
+// arrived, to the printer the settings choose for it (or the -p printer), and then put aside into
+// Printed\ or Failed\; also when Vantrelo is killed, a printer is off, or two PCs watch one share.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vantrelo {
+
+class TPrinter;
+
+struct THotFolderOptions {
+  std::string folder;           // as the user gave it
+  std::string explicitPrinter;  // -p: every file goes there; empty: the settings choose for each file
+  std::string settingsFile;
+  std::function<void(const std::string& line)> say;  // one line on the console
+  // The exit code when a stop cannot wait any longer for a print stuck in the spooler.
+  int stoppedInPrintExitCode = 3;
+};
+
+// Whether `folder` is an existing folder.
+bool FolderExists(const std::string& folder);
+
+// Prints the files in the folder and every file that lands there later, until stopped: by the
+// console twin (Ctrl+C, Ctrl+Break, its console closed), the end of the Windows session, or
+// `--unwatch`. A stop lets the file being printed finish and ends with 0, nothing left in
+// Printing\.
+int WatchFolder(TPrinter& printer, const THotFolderOptions& options);
+
+// Tells the watchers of `folder` in this Windows session to stop and waits for them (bounded);
+// returns the line to say.
+std::string UnwatchFolder(const std::string& folder);
+
+}  // namespace vantrelo

@@ -1,0 +1,68 @@
+// Names in Printing\, Printed\ and Failed\: a name already taken gets a number before its
+// extension, nothing is replaced, and a folder full of one name is searched in few looks.
+#include "watch/free_name.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "watch/watcher_names.h"
+
+namespace vantrelo {
+namespace {
+
+TEST(HotFolderNames, ANumberGoesBeforeTheExtension) {
+  EXPECT_EQ(NumberedName("label.zpl", 1), "label.zpl");
+  EXPECT_EQ(NumberedName("label.zpl", 2), "label (2).zpl");
+  EXPECT_EQ(NumberedName("a.b.prn", 12), "a.b (12).prn");
+  EXPECT_EQ(NumberedName("README", 3), "README (3)");
+  EXPECT_EQ(NumberedName("ラベル.zpl", 2), "ラベル (2).zpl");
+}
+
+TEST(HotFolderNames, ATakenNameGetsTheNextFreeNumberInFewLooks) {
+  std::set<std::string> taken;
+  int looks = 0;
+  auto isTaken = [&](const std::string& name) {
+    ++looks;
+    return taken.contains(name);
+  };
+  EXPECT_EQ(FreeName("label.zpl", isTaken), "label.zpl");
+  taken.insert("label.zpl");
+  EXPECT_EQ(FreeName("label.zpl", isTaken), "label (2).zpl");
+  taken.insert("label (2).zpl");
+  EXPECT_EQ(FreeName("label.zpl", isTaken), "label (3).zpl");
+
+  // A shop that sends label.zpl every time: after 5000 of them the next is found in a few dozen looks.
+  for (int n = 3; n <= 5000; ++n) taken.insert(NumberedName("label.zpl", n));
+  looks = 0;
+  EXPECT_EQ(FreeName("label.zpl", isTaken), "label (5001).zpl");
+  EXPECT_LE(looks, 30);
+
+  // Numbers removed by hand leave gaps: any name given is free.
+  taken.erase("label (2).zpl");
+  taken.erase("label (4000).zpl");
+  const std::string name = FreeName("label.zpl", isTaken);
+  EXPECT_FALSE(taken.contains(name)) << name;
+}
+
+TEST(HotFolderNames, FailedNeedsTheNameAndItsMessageFree) {
+  // Failed\ holds label.zpl and label.zpl.txt; a file once named label.zpl.txt took "label (2).zpl.txt".
+  const std::set<std::string> failed = {"label.zpl", "label.zpl.txt", "label (2).zpl.txt"};
+  auto taken = [&](const std::string& name) { return failed.contains(name) || failed.contains(name + ".txt"); };
+  EXPECT_EQ(FreeName("label.zpl", taken), "label (3).zpl");
+}
+
+TEST(HotFolderNames, EachFolderHasItsOwnKeyAndEachWatcherItsOwnObjects) {
+  const std::string key = FolderKey("C:\\LABELS");
+  EXPECT_EQ(key.size(), 16u);
+  EXPECT_EQ(key.find('\\'), std::string::npos);
+  EXPECT_EQ(FolderKey("C:\\LABELS"), key);
+  EXPECT_NE(FolderKey("C:\\LABELS2"), key);
+  EXPECT_NE(FolderKey("D:\\LABELS"), key);
+  EXPECT_EQ(WatcherPresenceName(key, 3), "Local\\Vantrelo.Watcher." + key + ".3");
+  EXPECT_EQ(WatcherStopName(key, 3), "Local\\Vantrelo.Unwatch." + key + ".3");
+}
+
+}  // namespace
+}  // namespace vantrelo

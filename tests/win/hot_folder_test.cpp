@@ -1,0 +1,191 @@
+// The hot folder's Windows side on real files: a claim waits for a writer and for another
+// watcher's claim, nothing is replaced when a file is put aside, files left in Printing\ are
+// recovered only when nobody holds them, lost notifications ask for a look at the whole folder,
+// and a stop reaches only the watchers that run when it is given.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <utility>
+
+#include "base/handles_win32.h"
+#include "base/text_win32.h"
+#include "file_helpers.h"
+#include "temp_folder.h"
+#include "watch/claim_win32.h"
+#include "watch/folder_files_win32.h"
+#include "watch/folder_notifications_win32.h"
+#include "watch/watcher_names.h"
+#include "watch/watcher_slot_win32.h"
+
+namespace vantrelo {
+namespace {
+
+TFileHandle Open(const std::string& path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
+  return TFileHandle(CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition, 0, nullptr));
+}
+
+class HotFolderFiles : public ::testing::Test {
+ protected:
+  TTempFolder temp;
+  TWatchFolders folders{FullFolderPath(temp.Path())};
+
+  std::vector<std::string> In(const std::string& folder) { return Entries(fs::path(Wide(folder))); }
+};
+
+TEST_F(HotFolderFiles, AClaimWaitsForAWriterAndForAnotherWatchersClaim) {
+  const std::string path = temp.Write("label.zpl", "^XA^XZ");
+  TClaimedFile file;
+  std::string problem;
+  {
+    TFileHandle writer = Open(path, GENERIC_WRITE, FILE_SHARE_READ);  // still writing it
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Busy);
+  }
+  {
+    // Another watcher holds it and has its claim's lock: it is about to move it.
+    TFileHandle other = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x40000000;
+    ASSERT_TRUE(LockFileEx(other.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    EXPECT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Busy);
+  }
+  ASSERT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Taken) << problem;
+  EXPECT_EQ(file.path, JoinPath(folders.printing, "label.zpl"));
+  EXPECT_EQ(In(folders.printing), std::vector<std::string>{"label.zpl"});
+  // Held: others may read it (the print does), nobody may write it, the lock stays with it.
+  EXPECT_TRUE(Open(file.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  EXPECT_FALSE(Open(file.path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  EXPECT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Gone);
+}
+
+TEST_F(HotFolderFiles, NothingIsReplacedWhereAFileIsPutAside) {
+  fs::create_directories(Wide(folders.printed));
+  fs::create_directories(Wide(folders.failed));
+  WriteBytes(Wide(JoinPath(folders.printed, "label.zpl")), "older");
+  WriteBytes(Wide(JoinPath(folders.failed, "label.zpl.txt")), "an older message");
+  for (const bool failed : {false, true}) {
+    temp.Write("label.zpl", "^XA^XZ");
+    TClaimedFile file;
+    std::string problem, given;
+    ASSERT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Taken) << problem;
+    ASSERT_TRUE(PutAside(folders, file, failed, "Could not print label.zpl to Zebra. Error: why.", given, problem))
+        << problem;
+    EXPECT_EQ(given, "label (2).zpl");
+    EXPECT_FALSE(file.hold);
+  }
+  EXPECT_EQ(In(folders.printed), (std::vector<std::string>{"label (2).zpl", "label.zpl"}));
+  EXPECT_EQ(ReadBytes(Wide(JoinPath(folders.printed, "label.zpl"))), "older");
+  EXPECT_EQ(In(folders.failed), (std::vector<std::string>{"label (2).zpl", "label (2).zpl.txt", "label.zpl.txt"}));
+  EXPECT_EQ(ReadBytes(Wide(JoinPath(folders.failed, "label (2).zpl.txt"))),
+            "Could not print label.zpl to Zebra. Error: why.\r\n");
+  EXPECT_EQ(In(folders.printing), std::vector<std::string>{});
+
+  // A file that waits goes back under its name, or a free one when a new file took it meanwhile.
+  temp.Write("next.zpl", "1");
+  TClaimedFile file;
+  std::string problem, given;
+  ASSERT_EQ(ClaimFile(folders, "next.zpl", file, problem), TClaim::Taken) << problem;
+  temp.Write("next.zpl", "2");
+  ASSERT_TRUE(PutBack(folders, file, given, problem)) << problem;
+  EXPECT_EQ(given, "next (2).zpl");
+  EXPECT_EQ(ReadBytes(Wide(temp.Path("next (2).zpl"))), "1");
+  EXPECT_EQ(ReadBytes(Wide(temp.Path("next.zpl"))), "2");
+}
+
+TEST_F(HotFolderFiles, OnlyFilesThatNobodyHoldsAreRecoveredFromPrinting) {
+  fs::create_directories(Wide(folders.printing));
+  WriteBytes(Wide(JoinPath(folders.printing, "left.zpl")), "left");
+  WriteBytes(Wide(JoinPath(folders.printing, "printing.zpl")), "printing");
+  TFileHandle printer = Open(JoinPath(folders.printing, "printing.zpl"), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE);  // a watcher that prints it
+  std::vector<std::string> reported;
+  RecoverInterrupted(folders, "stopped while printing",
+                     [&](const std::string& name, const std::string& given, const std::string& problem) {
+                       reported.push_back(name + " -> " + given + problem);
+                     });
+  EXPECT_EQ(reported, std::vector<std::string>{"left.zpl -> left.zpl"});
+  EXPECT_EQ(In(folders.printing), std::vector<std::string>{"printing.zpl"});
+  EXPECT_EQ(In(folders.failed), (std::vector<std::string>{"left.zpl", "left.zpl.txt"}));
+  EXPECT_EQ(ReadBytes(Wide(JoinPath(folders.failed, "left.zpl.txt"))), "stopped while printing\r\n");
+}
+
+TEST_F(HotFolderFiles, MoreChangesThanANotificationHoldsAskForALook) {
+  TFolderNotifications notes;
+  ASSERT_TRUE(notes.Start(folders.folder));
+  temp.Write("first.zpl", "1");
+  ASSERT_EQ(WaitForSingleObject(notes.Event(), 5000), WAIT_OBJECT_0);
+  TFolderNotifications::TChanges changes = notes.Take();
+  EXPECT_FALSE(changes.lookAgain);
+  ASSERT_FALSE(changes.names.empty());
+  EXPECT_EQ(changes.names.front(), "first.zpl");
+  // 64 KB hold about 1600 changes of names this long.
+  for (int i = 0; i < 4000; ++i) temp.Write("burst-" + std::to_string(i) + ".zpl", "x");
+  bool lookAgain = false;
+  for (int i = 0; i < 100 && !lookAgain; ++i) {
+    if (WaitForSingleObject(notes.Event(), 5000) != WAIT_OBJECT_0) break;
+    lookAgain = notes.Take().lookAgain;
+  }
+  EXPECT_TRUE(lookAgain);
+  EXPECT_TRUE(notes.Active());  // and the notifications go on
+}
+
+// A watcher on a thread of its own (a slot's presence belongs to the thread that took it): it
+// takes a slot, says so, and ends when its stop event is set or `release` is.
+class TTestWatcher {
+ public:
+  TTestWatcher(const std::string& key) : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    TObjectHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    thread_ = std::thread([this, key, r = ready.Get()] {
+      TWatcherSlot slot(key);
+      stoppedAtOnce = slot.Taken() && WaitForSingleObject(slot.StopEvent(), 0) == WAIT_OBJECT_0;
+      SetEvent(r);
+      HANDLE waits[2] = {slot.StopEvent(), release_.Get()};
+      stopped = WaitForMultipleObjects(2, waits, FALSE, 10000) == WAIT_OBJECT_0;
+    });
+    WaitForSingleObject(ready.Get(), 10000);
+  }
+  ~TTestWatcher() { End(); }
+  void End() {
+    SetEvent(release_.Get());
+    if (thread_.joinable()) thread_.join();
+  }
+  bool stopped = false, stoppedAtOnce = false;
+
+ private:
+  TObjectHandle release_;
+  std::thread thread_;
+};
+
+TEST(HotFolderWatchers, AStopReachesOnlyTheWatchersRunningWhenItIsGiven) {
+  const std::string folder = "C:\\Hot Folder Test " + std::to_string(GetTickCount64());
+  const std::string key = WatchedFolderKey(folder);
+  EXPECT_EQ(WatchedFolderKey("c:\\hot folder test " + folder.substr(19) + "\\"), key);
+  EXPECT_EQ(StopWatchers(key, 0).asked, 0);
+  {
+    TTestWatcher one(key), two(key);
+    const TUnwatchResult result = StopWatchers(key, 10000);
+    EXPECT_EQ((std::pair{result.asked, result.stopped}), (std::pair{2, 2}));
+    one.End();
+    two.End();
+    EXPECT_TRUE(one.stopped && two.stopped);
+  }
+  // A stop given as a watcher ends, by an --unwatch that still holds that watcher's stop event:
+  // the next watcher in the same slot is not stopped by it.
+  TObjectHandle lingering;
+  {
+    TTestWatcher gone(key);
+    lingering.Reset(OpenEventW(EVENT_MODIFY_STATE, FALSE, Wide(WatcherStopName(key, 0)).c_str()));
+    ASSERT_TRUE(lingering);
+  }
+  SetEvent(lingering.Get());
+  TTestWatcher next(key);
+  EXPECT_FALSE(next.stoppedAtOnce);
+  EXPECT_EQ(StopWatchers(key, 10000).stopped, 1);
+  next.End();
+  EXPECT_TRUE(next.stopped);
+}
+
+}  // namespace
+}  // namespace vantrelo
