@@ -67,10 +67,7 @@ class Editor(threading.Thread):
             while not self.stop.is_set():
                 with open(self.path, "rb") as f:
                     data = f.read()
-                found = edits_in(data)
-                for n in range(1, len(self.saved) + 1):
-                    if n not in found and n not in self.lost:
-                        self.lost[n] = writes_in(data)
+                self.check(data)
                 if b"\r\nzpl=Label2\r\n" in data:
                     data = data.replace(b"\r\nzpl=Label2\r\n", b"\r\nzpl=Label3\r\n", 1)
                 else:
@@ -78,8 +75,18 @@ class Editor(threading.Thread):
                 pending = self.save(self.path, data + edit_mark(len(self.saved) + 1))
                 self.saved.append((time.monotonic(), writes_in(data), pending))
                 time.sleep(self.rnd.uniform(0.03, 0.2))
+            # The writers have ended: one more look finds an edit lost by a write that was running
+            # as the last save took effect.
+            with open(self.path, "rb") as f:
+                self.check(f.read())
         except Exception as e:  # reported by the test
             self.error = e
+
+    def check(self, data):
+        found = edits_in(data)
+        for n in range(1, len(self.saved) + 1):
+            if n not in found and n not in self.lost:
+                self.lost[n] = writes_in(data)
 
 
 def write_pending(folder):
