@@ -296,26 +296,11 @@ TSendSide SideOfTcpInfo(int state) {
   }
 }
 
-// MIB_TCP_STATE of the TCP tables: 1 closed, 5 established, 6 FIN-WAIT-1, 7 FIN-WAIT-2,
-// 8 CLOSE-WAIT, 9 closing, 10 LAST-ACK, 11 TIME-WAIT, 12 deleted.
+// MIB_TCP_STATE of the TCP tables counts the same states from 1 (1 closed ... 11 TIME-WAIT), and
+// adds 12, deleted.
 TSendSide SideOfTableState(DWORD state) {
-  switch (state) {
-    case 5:
-    case 8:
-      return TSendSide::Open;
-    case 6:
-    case 9:
-    case 10:
-      return TSendSide::Closing;
-    case 7:
-    case 11:
-      return TSendSide::Acknowledged;
-    case 1:
-    case 12:
-      return TSendSide::Gone;
-    default:
-      return TSendSide::Unknown;
-  }
+  if (state == 12) return TSendSide::Gone;
+  return state >= 1 && state <= 11 ? SideOfTcpInfo(static_cast<int>(state) - 1) : TSendSide::Unknown;
 }
 
 // The system's TCP tables (iphlpapi.dll from the system folder, loaded on the first use and kept).

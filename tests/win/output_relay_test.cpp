@@ -54,6 +54,18 @@ struct RelayFixture : testing::Test {
     err.CloseChildEnd();
     ASSERT_TRUE(childOut.Valid() && childErr.Valid() && ended.Valid());
   }
+  // The child lets go of its pipes and ends.
+  void ChildEnds() {
+    childOut.Reset();
+    childErr.Reset();
+    SetEvent(ended.Get());
+  }
+  // Relays into the files "out" and "err" until the child has ended.
+  void RelayToFiles() {
+    TFileHandle outFile = Target("out"), errFile = Target("err");
+    TRelayTarget outTarget(outFile.Get()), errTarget(errFile.Get());
+    RelayUntilEnd(ended.Get(), out, outTarget, err, errTarget);
+  }
   TFileHandle Target(const std::string& name) {
     return TFileHandle(CreateFileW(Wide(folder.Path(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                    CREATE_ALWAYS, 0, nullptr));
@@ -75,15 +87,9 @@ TEST_F(RelayFixture, EachStreamArrivesWholeAtItsTarget) {
       if (at < a.size()) wrote = WriteAll(childOut.Get(), a.substr(at, 4096), 4096);
       if (wrote && at < b.size()) wrote = WriteAll(childErr.Get(), b.substr(at, 4096), 4096);
     }
-    childOut.Reset();
-    childErr.Reset();
-    SetEvent(ended.Get());
+    ChildEnds();
   });
-  {
-    TFileHandle outFile = Target("out"), errFile = Target("err");
-    TRelayTarget outTarget(outFile.Get()), errTarget(errFile.Get());
-    RelayUntilEnd(ended.Get(), out, outTarget, err, errTarget);
-  }
+  RelayToFiles();
   child.join();
   EXPECT_TRUE(wrote);
   EXPECT_EQ(ReadFileBytes(folder.Path("out")), a);
@@ -99,15 +105,9 @@ TEST_F(RelayFixture, AWriterThatOutlivesTheChildIsNotWaitedFor) {
   std::jthread child([&] {
     WriteAll(childOut.Get(), text, 64 * 1024);
     WriteAll(childErr.Get(), "!", 1);
-    childOut.Reset();
-    childErr.Reset();
-    SetEvent(ended.Get());
+    ChildEnds();
   });
-  {
-    TFileHandle outFile = Target("out"), errFile = Target("err");
-    TRelayTarget outTarget(outFile.Get()), errTarget(errFile.Get());
-    RelayUntilEnd(ended.Get(), out, outTarget, err, errTarget);
-  }
+  RelayToFiles();
   child.join();
   EXPECT_EQ(ReadFileBytes(folder.Path("out")), text);
   EXPECT_EQ(ReadFileBytes(folder.Path("err")), "!");
@@ -124,9 +124,7 @@ TEST_F(RelayFixture, ATargetThatTakesNothingNeverBlocksTheChild) {
   std::jthread child([&] {
     wrote = WriteAll(childOut.Get(), Pattern(4 * 1024 * 1024, 4), 65536) &&
             WriteAll(childErr.Get(), Pattern(1024 * 1024, 5), 65536);
-    childOut.Reset();
-    childErr.Reset();
-    SetEvent(ended.Get());
+    ChildEnds();
   });
   TRelayTarget outTarget(gone.Get()), errTarget(nullptr);
   RelayUntilEnd(ended.Get(), out, outTarget, err, errTarget);
