@@ -346,7 +346,7 @@ TEST(NetworkPrint, ACancelStopsAPrintThatWaitsForThePrinter) {
   TStandInPrinter printer(NeverRead);
   TCancelToken cancel;
   std::jthread canceller([&] {
-    while (!printer.Accepted()) Sleep(10);
+    for (int waited = 0; waited < 3000 && !printer.Accepted(); ++waited) Sleep(10);
     cancel.Request();
   });
   const std::string data = Bytes(8 << 20);
