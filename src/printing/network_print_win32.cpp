@@ -5,15 +5,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/handles_win32.h"
 #include "base/system_error.h"
 #include "base/text_win32.h"
 #include "base/unique_handle.h"
@@ -101,39 +99,50 @@ ADDRINFOW StreamHints(int flags) {
   return hints;
 }
 
-// A host name look-up that gives up after `ms`: the system's resolver has no bound of its own we
-// could set. The look-up goes on in the background once given up; its result is then dropped.
-// (It calls no socket function: the resolver alone.)
+// A host name look-up that runs on a thread of its own, which the print may leave behind: the
+// system's resolver has no bound of its own we could set.
+struct THostLookUp {
+  std::wstring host, port;
+  TObjectHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  // Written by the look-up's thread before it sets `done`; read only once `done` is set.
+  int status = WSAETIMEDOUT;
+  ADDRINFOW* found = nullptr;
+  ~THostLookUp() {
+    if (found) FreeAddrInfoW(found);
+  }
+};
+
+// A plain system thread, not a detached std::thread: with MinGW's thread library a detached
+// thread was seen to run the work of the next thread made instead of its own, so that work ran
+// twice and its state was freed under one of them, and the look-up never ended.
+DWORD WINAPI RunHostLookUp(void* parameter) {
+  const std::unique_ptr<std::shared_ptr<THostLookUp>> owner(static_cast<std::shared_ptr<THostLookUp>*>(parameter));
+  THostLookUp& lookup = **owner;
+  const ADDRINFOW hints = StreamHints(0);
+  lookup.status = GetAddrInfoW(lookup.host.c_str(), lookup.port.c_str(), &hints, &lookup.found);
+  SetEvent(lookup.done.Get());
+  return 0;
+}
+
+// Looks the host up, giving up after `ms`; a look-up given up goes on in the background and its
+// result is then dropped. (It calls no socket function: the resolver alone.)
 int LookUpHost(const TPrinterAddress& address, unsigned long ms, const TCancelToken* cancel,
                std::vector<TEndpoint>& endpoints) {
-  struct TLookup {
-    std::mutex m;
-    std::condition_variable done;
-    bool finished = false;
-    int status = WSAETIMEDOUT;
-    ADDRINFOW* found = nullptr;
-    ~TLookup() {
-      if (found) FreeAddrInfoW(found);
-    }
-  };
-  auto lookup = std::make_shared<TLookup>();
-  std::thread([lookup, host = Wide(address.host), port = std::to_wstring(address.port)] {
-    const ADDRINFOW hints = StreamHints(0);
-    ADDRINFOW* found = nullptr;
-    const int status = GetAddrInfoW(host.c_str(), port.c_str(), &hints, &found);
-    std::lock_guard<std::mutex> lock(lookup->m);
-    lookup->status = status;
-    lookup->found = found;
-    lookup->finished = true;
-    lookup->done.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> lock(lookup->m);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!lookup->done.wait_until(lock, std::min(end, std::chrono::steady_clock::now() +
-                                                          std::chrono::milliseconds(kSliceMs)),
-                                  [&] { return lookup->finished; })) {
+  auto lookup = std::make_shared<THostLookUp>();
+  lookup->host = Wide(address.host);
+  lookup->port = std::to_wstring(address.port);
+  if (!lookup->done) return static_cast<int>(GetLastError());
+  auto parameter = std::make_unique<std::shared_ptr<THostLookUp>>(lookup);
+  const TObjectHandle thread(CreateThread(nullptr, 0, RunHostLookUp, parameter.get(), 0, nullptr));
+  if (!thread) return static_cast<int>(GetLastError());
+  parameter.release();  // the thread's now
+  const ULONGLONG end = Now() + ms;
+  for (;;) {
+    const ULONGLONG now = Now();
+    if (now >= end) return WSAETIMEDOUT;
+    const DWORD wait = static_cast<DWORD>(std::min<ULONGLONG>(kSliceMs, end - now));
+    if (WaitForSingleObject(lookup->done.Get(), wait) == WAIT_OBJECT_0) break;
     ThrowIfCancelled(cancel);
-    if (std::chrono::steady_clock::now() >= end) return WSAETIMEDOUT;
   }
   const TAddrInfo found(std::exchange(lookup->found, nullptr));
   AddEndpoints(found.get(), endpoints);

@@ -213,6 +213,14 @@ TNetworkOptions Quick() {
   return o;
 }
 
+// A quick end for a printer that keeps its connection open, and room for a busy machine's slow
+// looks at the TCP table before that.
+TNetworkOptions QuickClose() {
+  TNetworkOptions o;
+  o.timeouts = {3000, 20000, 2000, 300};
+  return o;
+}
+
 TEST(NetworkPrint, ThePrinterGetsExactlyTheBytesAndThenTheEnd) {
   for (size_t size : {size_t{1}, size_t{256 * 1024 - 1}, size_t{256 * 1024}, size_t{256 * 1024 + 1},
                       size_t{3 * 1024 * 1024 + 7}}) {
@@ -251,7 +259,7 @@ TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
       {"accepts and closes at once", CloseAtOnce, 1024, Quick(), "(reset|closed) the connection"},
       {"never reads", NeverRead, 8 << 20, Quick(), "took no more data for 2 seconds"},
       {"full backlog", {}, 1024, Quick(), "did not answer within 3 seconds", false, true},
-      {"reads every byte and keeps the connection open", ReadAllAndKeepOpen, 300000, Quick(), ""},
+      {"reads every byte and keeps the connection open", ReadAllAndKeepOpen, 300000, QuickClose(), ""},
       {"reads 16 KiB a second for 40 seconds", ReadSlowly(16 * 1024), 640 * 1024, real, ""},
       {"sends a status back for every piece, from one thread", TalkBack, 8 << 20, real, ""},
       {"a silent address comes first", ReadAll, 100000, real, "", false, false, true},
@@ -327,6 +335,29 @@ TEST(NetworkPrint, ARefusedConnectionOrAnUnknownHostNamesTheAddress) {
   EXPECT_EQ(Failure({"no-such-printer.invalid", 9100}, Bytes(10), Quick()),
             "The network printer at no-such-printer.invalid:9100 cannot be found: there is no host named "
             "\"no-such-printer.invalid\".");
+}
+
+// Prints on many threads at once, each looking its host up on a thread of its own, while the
+// test makes threads too: every thread runs its own work, once (a look-up's thread once took
+// over the next thread made, which then ran twice and was freed under itself).
+TEST(NetworkPrint, LookUpsOnThreadsOfTheirOwnNeverTakeOverAnotherThread) {
+  TStandInPrinter closed;
+  closed.StopListening();  // refused at once: the look-up is most of each print
+  constexpr int kThreads = 400;
+  std::vector<std::atomic<int>> runs(kThreads);
+  std::vector<std::string> results(kThreads);
+  for (int round = 0; round < kThreads; round += 8) {
+    std::vector<std::jthread> threads;
+    for (int k = round; k < round + 8; ++k)
+      threads.emplace_back([&, k] {
+        runs[k].fetch_add(1);
+        results[k] = Failure(closed.Address(), "x", Quick());
+      });
+  }
+  for (int k = 0; k < kThreads; ++k) {
+    EXPECT_EQ(runs[k].load(), 1) << "thread " << k;
+    EXPECT_NE(results[k].find("refused"), std::string::npos) << "thread " << k << ": " << results[k];
+  }
 }
 
 // A refused first address gives way to the next at once, without its head start.

@@ -1,7 +1,8 @@
 // The Windows-side tests run under Wine with their output in a pipe: unbuffered, so that a test
-// that is stopped still shows how far it came, and watched, so that a test that hangs fails by
-// name within a bound instead of taking the whole run's time limit with it.
+// that is stopped still shows how far it came, and watched, so that a test that hangs or crashes
+// fails by name (a hang within a bound instead of taking the whole run's time limit with it).
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +34,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         name_ = std::string(info.test_suite_name()) + "." + info.name();
+        crashName_ = name_;
         deadline_ = std::chrono::steady_clock::now() + kTestBound;
         running_ = true;
         changed_.notify_all();
@@ -44,6 +46,10 @@ public:
         running_ = false;
         changed_.notify_all();
     }
+
+    // The test that runs now, for a crash report (read without the lock: the crashing thread may
+    // hold it).
+    static inline std::string crashName_;
 
 private:
     void Watch()
@@ -74,9 +80,22 @@ private:
     std::thread thread_;
 };
 
+// A crash ends the run at once with the exception's code, naming the test: left to itself, a
+// crash under Wine may start a debugger that ends the process with exit code 0.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+    std::fprintf(stderr, "\n%s crashed: exception 0x%08lX at %p.\n", TWatchdog::crashName_.c_str(),
+                 static_cast<unsigned long>(record.ExceptionCode), record.ExceptionAddress);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 const bool installed = [] {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    SetUnhandledExceptionFilter(ReportCrash);
     // gtest owns the listener from here; it is deleted when the listeners are.
     testing::UnitTest::GetInstance()->listeners().Append(new TWatchdog);
     return true;
