@@ -51,7 +51,7 @@ int CouldNotStart(const std::string& what, const std::string& why) {
 // Standard input as the child receives it: handed over only if it could be made inheritable.
 HANDLE InheritableInput() {
   HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-  if (!h || h == INVALID_HANDLE_VALUE || !SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+  if (!IsUsable(h) || !SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
     return nullptr;
   return h;
 }

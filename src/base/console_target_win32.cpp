@@ -1,5 +1,7 @@
 #include "base/console_target_win32.h"
 
+#include "base/handles_win32.h"
+
 #include <mutex>
 #include <utility>
 
@@ -9,7 +11,6 @@ namespace vantrelo {
 
 namespace {
 
-bool IsUsable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
 // NtQueryVolumeInformationFile with FileFsDeviceInformation tells the device behind a handle: the
 // one documented way to tell the NUL device from a console handle, both character devices

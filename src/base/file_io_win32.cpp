@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "base/file_io_win32.h"
 #include "base/file_reader_win32.h"
@@ -15,6 +16,8 @@
 
 namespace vantrelo {
 namespace {
+// FileRenameInfoEx; MinGW's header names it only for a later _WIN32_WINNT than ours.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 constexpr ULONGLONG kTransientBudgetMs = 2000;
 
@@ -333,6 +336,31 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
     Sleep(pause);
     pause = std::min<DWORD>(pause * 2, 200);
   }
+}
+
+bool IsExistsError(unsigned long error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+bool RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags) {
+  const bool superseding = flags & FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  // The flags share their place with ReplaceIfExists, whose TRUE is the same first byte.
+  std::memcpy(info, &flags, sizeof flags);
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(h, superseding ? kFileRenameInfoEx : FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+bool WriteAll(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = bytes.size() > (1u << 20) ? (1u << 20) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
 }
 
 }  // namespace vantrelo

@@ -2,12 +2,21 @@
 // transient locks.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/file_stamp.h"
+
+#ifndef FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+#define FILE_RENAME_FLAG_REPLACE_IF_EXISTS 0x00000001
+#endif
+#ifndef FILE_RENAME_FLAG_POSIX_SEMANTICS
+#define FILE_RENAME_FLAG_POSIX_SEMANTICS 0x00000002
+#endif
 
 namespace vantrelo {
 
@@ -21,6 +30,19 @@ std::wstring ApiPath(const std::string& path);
 
 // Whether an error of a file function means that nothing has the name asked for.
 bool IsMissingFileError(unsigned long error);
+
+// Whether an error of a file function means that the name is taken already.
+bool IsExistsError(unsigned long error);
+
+// Writes all of `bytes` to the open file `h`, in pieces as a write may take less.
+bool WriteAll(HANDLE h, std::string_view bytes);
+
+// Renames the open file `h` (opened with DELETE access) to `target`, a path as ApiPath gives it.
+// `flags`: 0 never replaces; FILE_RENAME_FLAG_REPLACE_IF_EXISTS replaces as a classic rename does
+// (refused while the target is open anywhere); adding FILE_RENAME_FLAG_POSIX_SEMANTICS makes it the
+// superseding rename of Windows 10 1607 and later, which replaces the target in one step even
+// while others hold it open with delete sharing.
+bool RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags);
 
 // Errors that a virus scanner, an indexer or a sync client causes while it holds a file for a
 // moment (sharing and lock violations, and the access-denied and replace errors that follow from

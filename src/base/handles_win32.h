@@ -7,6 +7,10 @@
 
 namespace vantrelo {
 
+// A handle that stands for something: neither null nor INVALID_HANDLE_VALUE (standard handles
+// may be either when there is none).
+inline bool IsUsable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
 // Kernel objects, closed alike; files and pipes fail as INVALID_HANDLE_VALUE, mutexes, events,
 // processes and threads as null.
 template <bool NullIsInvalid>

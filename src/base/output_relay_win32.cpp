@@ -15,7 +15,6 @@ constexpr DWORD kPipeBuffer = 64 * 1024;
 // Characters in one console write: consoles took at most 64 KB in one call once.
 constexpr size_t kConsoleChunk = 8 * 1024;
 
-bool IsUsable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
 std::wstring UniquePipeName() {
   static std::atomic<unsigned> counter{0};

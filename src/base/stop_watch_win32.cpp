@@ -18,15 +18,17 @@ struct TStopWatch::TState {
   TObjectHandle stopEvent;  // the twin's, when a twin started this process
   TObjectHandle doneEvent;  // set when the work has ended and its outcome is reported
   std::atomic<bool> claimed{false};  // the outcome is the work's (ClaimOutcome) or the watch's (forced)
-  std::atomic<bool> stopAsked{false};
   std::thread thread;
 
   std::mutex stopMutex;  // onStop never runs once the watch has ended (it may use the work's state)
   bool ended = false;
+  bool stopAsked = false;
 
   void AskStop() {
     std::lock_guard<std::mutex> lock(stopMutex);
-    if (!ended && !stopAsked.exchange(true) && options.onStop) options.onStop();
+    if (ended || stopAsked) return;
+    stopAsked = true;
+    if (options.onStop) options.onStop();
   }
 
   void End() {

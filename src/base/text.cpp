@@ -138,4 +138,9 @@ std::string ExtractFileExt(std::string_view path) {
   return std::string(name.substr(dot));
 }
 
+std::string Seconds(std::chrono::milliseconds time) {
+  const long long s = (time.count() + 999) / 1000;
+  return std::to_string(s) + (s == 1 ? " second" : " seconds");
+}
+
 }  // namespace vantrelo

@@ -2,6 +2,7 @@
 // UTF-16 appears only at the Windows calls (see text_win32.h).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,8 @@ std::string ExtractFileName(std::string_view path);
 // The extension of a path's last component, with its dot, as a file-name routine gives it:
 // from the last "." on; empty when the component has no "." or its last "." is its first character.
 std::string ExtractFileExt(std::string_view path);
+
+// A time for a message: "1 second", "30 seconds" (rounded up to whole seconds).
+std::string Seconds(std::chrono::milliseconds time);
 
 }  // namespace vantrelo

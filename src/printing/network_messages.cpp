@@ -1,11 +1,10 @@
 #include "printing/network_messages.h"
 
-namespace vantrelo {
+#include <chrono>
 
-std::string Seconds(unsigned long ms) {
-  const unsigned long s = (ms + 999) / 1000;
-  return std::to_string(s) + (s == 1 ? " second" : " seconds");
-}
+#include "base/text.h"
+
+namespace vantrelo {
 
 std::string NetworkFailure(const TPrinterAddress& address, const std::string& what) {
   return "The network printer at " + address.Text() + " " + what;
@@ -26,7 +25,7 @@ std::string LookUpFailure(const TPrinterAddress& address, int code, const std::s
       return NetworkFailure(address, "cannot be found: the DNS server failed to look up " + host + ".");
     case wsa::kTimedOut:
       return NetworkFailure(address, "cannot be found: looking up " + host + " took longer than " +
-                                         Seconds(lookupMs) + ".");
+                                         Seconds(std::chrono::milliseconds(lookupMs)) + ".");
     default:
       return NetworkFailure(address, "cannot be found: " + systemText);
   }
@@ -57,14 +56,14 @@ std::string ConnectFailure(const TPrinterAddress& address, int code, const std::
     case wsa::kNetworkDown:
       return NetworkFailure(address, "cannot be reached.");
     case wsa::kTimedOut:
-      return NetworkFailure(address, "did not answer within " + Seconds(connectMs) + ".");
+      return NetworkFailure(address, "did not answer within " + Seconds(std::chrono::milliseconds(connectMs)) + ".");
     default:
       return NetworkFailure(address, "could not be connected: " + systemText);
   }
 }
 
 std::string StallFailure(const TPrinterAddress& address, unsigned long stallMs, const TDelivery& delivery) {
-  return NetworkFailure(address, "took no more data for " + Seconds(stallMs) + "; " + delivery.TakenText() + ".");
+  return NetworkFailure(address, "took no more data for " + Seconds(std::chrono::milliseconds(stallMs)) + "; " + delivery.TakenText() + ".");
 }
 
 std::string ResetFailure(const TPrinterAddress& address, const TDelivery& delivery) {

@@ -49,7 +49,4 @@ std::string ClosedFailure(const TPrinterAddress& address, const TDelivery& deliv
 // TDelivery::TakenText.
 std::string FileFailure(const TPrinterAddress& address, const std::string& readError, const std::string& taken);
 
-// "1 second", "30 seconds" (rounded up).
-std::string Seconds(unsigned long ms);
-
 }  // namespace vantrelo

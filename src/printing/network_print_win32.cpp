@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exception_message.h"
 #include "base/handles_win32.h"
 #include "base/system_error.h"
 #include "base/text_win32.h"
@@ -395,7 +396,6 @@ TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote
 
 struct TNetworkSink::TConnection {
   TPrinterAddress address;
-  std::uint64_t size = 0;
   TNetworkTimeouts timeouts;
   const TCancelToken* cancel = nullptr;
   TPrintProgress* progress = nullptr;
@@ -579,7 +579,6 @@ TNetworkSink::TNetworkSink(const TPrinterAddress& address, std::uint64_t size, c
   StartWinsock();
   TConnection& c = *connection_;
   c.address = address;
-  c.size = size;
   c.timeouts = options.timeouts;
   c.cancel = cancel;
   c.progress = progress;
@@ -638,13 +637,11 @@ void PrintToNetworkPrinter(TPrintSource& source, const TPrinterAddress& address,
   TPrintProgress handed;
   try {
     PumpPrint(source, *sink, TPrintControl{control.cancel, &handed});
-  } catch (const std::exception& e) {
+  } catch (...) {
     const TPrintFailure why = handed.failure.load();
     control.Failed(why);
-    if (why == TPrintFailure::File) throw std::runtime_error(FileFailure(address, e.what(), sink->TakenText()));
-    throw;
-  } catch (...) {
-    control.Failed(handed.failure.load());
+    if (why == TPrintFailure::File)
+      throw std::runtime_error(FileFailure(address, CurrentExceptionMessage(), sink->TakenText()));
     throw;
   }
 }

@@ -197,7 +197,7 @@ std::string DirectAddressProblem(std::string_view printerName) {
   TPrinterAddress address;
   std::string why;
   if (ParsePrinterAddress(printerName, address, why)) return {};
-  if (SocketAddressPart(printerName).find_first_not_of(" \t") == std::string_view::npos)
+  if (Trim(SocketAddressPart(printerName)).empty())
     return "No address follows \"socket://\".";
   return "The address cannot be used: " + why + ".";
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <vector>
 
 #include "base/file_io_win32.h"
@@ -11,18 +10,9 @@
 #include "base/text_win32.h"
 #include "settings/atomic_write_win32.h"
 
-#ifndef FILE_RENAME_FLAG_REPLACE_IF_EXISTS
-#define FILE_RENAME_FLAG_REPLACE_IF_EXISTS 0x00000001
-#endif
-#ifndef FILE_RENAME_FLAG_POSIX_SEMANTICS
-#define FILE_RENAME_FLAG_POSIX_SEMANTICS 0x00000002
-#endif
-
 namespace vantrelo {
 namespace {
 
-// FileRenameInfoEx; MinGW's header names it only for a later _WIN32_WINNT than ours.
-constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 // A temporary file of ours; deleted again unless it became the target.
 class TTempFile {
@@ -109,34 +99,6 @@ TFileHandle OpenOurs(const std::wstring& path, DWORD access, DWORD& error) {
   return h;
 }
 
-// Renames the open file `h` to `target`. `flags`: 0 never replaces; FILE_RENAME_FLAG_REPLACE_IF_EXISTS
-// replaces as a classic rename does (refused while the target is open anywhere);
-// adding FILE_RENAME_FLAG_POSIX_SEMANTICS makes it the superseding rename of Windows 10 1607 and
-// later, which replaces the target in one step even while others hold it open with delete sharing.
-bool RenameByHandle(HANDLE h, const std::wstring& target, DWORD flags) {
-  const bool superseding = flags & FILE_RENAME_FLAG_POSIX_SEMANTICS;
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  // The flags share their place with ReplaceIfExists, whose TRUE is the same first byte.
-  std::memcpy(info, &flags, sizeof flags);
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-  return SetFileInformationByHandle(h, superseding ? kFileRenameInfoEx : FileRenameInfo, info,
-                                    static_cast<DWORD>(buffer.size())) != FALSE;
-}
-
-bool WriteAll(HANDLE h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD chunk = bytes.size() > (1u << 20) ? (1u << 20) : static_cast<DWORD>(bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
-}
-
-bool IsExistsError(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
 }  // namespace
 

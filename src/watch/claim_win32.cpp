@@ -22,8 +22,6 @@ constexpr int kNameAttempts = 100;
 // the very end of the range, which some file servers do not lock.
 constexpr DWORD kClaimLockHigh = 0x40000000;  // 2^62
 
-bool IsExistsError(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
-
 bool MakeFolder(const std::string& folder, std::string& problem) {
   if (CreateDirectoryW(ApiPath(folder).c_str(), nullptr)) return true;
   const DWORD error = GetLastError();
@@ -59,23 +57,13 @@ void WriteMessage(const std::string& folder, const std::string& name, const std:
       if (IsExistsError(GetLastError())) continue;
       return;  // the console line has said it all the same
     }
-    DWORD written = 0;
-    WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!WriteAll(file.Get(), text)) {
+      // A disk that is full: no note cut short is left beside the file.
+      file.Reset();
+      DeleteFileW(ApiPath(JoinPath(folder, given)).c_str());
+    }
     return;
   }
-}
-
-// Renames the file behind `file` (opened with DELETE access) to `target`, replacing nothing.
-bool RenameHeld(HANDLE file, const std::string& target) {
-  const std::wstring to = ApiPath(target);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
-  std::copy(to.begin(), to.end(), info->FileName);
-  info->FileName[to.size()] = L'\0';
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 }  // namespace
@@ -213,7 +201,7 @@ void RecoverInterrupted(const TWatchFolders& folders, const std::string& message
       given = FreeName(entry.name, [&](const std::string& n) {
         return PathTaken(JoinPath(folders.failed, n)) || PathTaken(JoinPath(folders.failed, n + ".txt"));
       });
-      moved = RenameHeld(file.Get(), JoinPath(folders.failed, given));
+      moved = RenameByHandle(file.Get(), ApiPath(JoinPath(folders.failed, given)), 0);
       if (!moved) {
         const DWORD error = GetLastError();
         if (!IsExistsError(error)) {

@@ -10,6 +10,7 @@
 #include "base/handles_win32.h"
 #include "base/stop_watch_win32.h"
 #include "base/system_error.h"
+#include "base/text.h"
 #include "printing/raw_print.h"
 #include "watch/arrivals.h"
 #include "watch/claim_win32.h"
@@ -39,10 +40,6 @@ constexpr auto kBusyBeforeTelling = 20s;
 const char kInterrupted[] =
     "Vantrelo stopped while this file was being printed; it may have printed in part. Put it back into the "
     "folder to print it again.";
-
-std::string Seconds(std::chrono::seconds s) {
-  return s.count() == 1 ? std::string("1 second") : std::to_string(s.count()) + " seconds";
-}
 
 class THotFolder {
  public:
@@ -129,9 +126,6 @@ int THotFolder::Run() {
     if (unwatch) waits[count++] = unwatch;
     if (notes_.Active()) waits[count++] = notes_.Event();
     WaitForMultipleObjects(count, waits, FALSE, WaitTime());
-    if (StopAsked(unwatch)) break;
-    TakeNotifications();
-    if (TClock::now() >= nextLook_) Look();
   }
   notes_.Stop();
   if (!watch.ClaimOutcome()) {
@@ -271,7 +265,8 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   // document): nothing of it went anywhere, so the file goes back and it and the files behind it
   // for this printer wait. A failure after that is never tried again: part of it may have printed.
   if (progress.failure.load() == TPrintFailure::Unreached) {
-    const std::chrono::seconds pause = waiting_.Failed(choice.key, now);
+    // Counted from now: finding the printer away may have taken the whole connect time.
+    const std::chrono::seconds pause = waiting_.Failed(choice.key, TClock::now());
     std::string given;
     if (PutBack(folders_, file, given, problem)) {
       if (given != entry.name) {

@@ -68,7 +68,6 @@ class TProgressBar : public TControl {
  public:
   using TControl::TControl;
   void SetPosition(int permille);
-  int Position() const { return permille_; }
 
  protected:
   const wchar_t* WindowClass() const override;

@@ -389,7 +389,6 @@ LRESULT CALLBACK TForm::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
-      // While busy no click counts, also one that reaches a disabled button as a message.
       if (HIWORD(wp) == BN_CLICKED && lp != 0) {
         TControl* c = FindById(LOWORD(wp));
         // While busy no click counts but the work's Cancel, also one that reaches a disabled
