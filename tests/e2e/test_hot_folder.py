@@ -265,6 +265,10 @@ class Commands(HotFolderTest):
             f.write(LABEL)
         r = self.box.run("--watch=" + harness.win_path(self.folder), "-p", "Nowhere")
         self.assertEqual((r.returncode, r.stdout), (2, b"The specified printer does not exist!\r\n"))
+        r = self.box.run("--watch=" + harness.win_path(self.folder), "-p", "socket://127.0.0.1:0")
+        self.assertEqual((r.returncode, r.stdout), (2, b"The specified printer does not exist!\r\nThe address cannot be "
+                                                    b'used: "socket://127.0.0.1:0" has no valid port (1 to 65535) '
+                                                    b'after ":".\r\n'))
         self.assertEqual(os.listdir(self.folder), ["a.zpl"])
         self.assertFalse(os.path.exists(missing))
         r = self.unwatch()
