@@ -12,6 +12,7 @@
 #include "base/file_io_win32.h"
 #include "base/file_reader_win32.h"
 #include "base/handles_win32.h"
+#include "base/paths.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
@@ -28,26 +29,6 @@ constexpr int kReadAttempts = 14;
 
 bool IsMissingFileError(unsigned long error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-  if (path.empty()) return {};
-  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return {};
-  std::wstring full(size, L'\0');
-  size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (size == 0 || size >= full.size()) return {};
-  full.resize(size);
-  return full;
-}
-
-std::wstring ApiPath(const std::string& path) {
-  const std::wstring wide = Wide(path);
-  if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
-  const std::wstring full = FullPath(wide);
-  if (full.size() < MAX_PATH) return wide;
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
 }
 
 bool IsTransientFileError(unsigned long error) {
@@ -98,18 +79,6 @@ std::wstring FinalPath(HANDLE h) {
 TFileHandle OpenForQuery(const std::wstring& path, DWORD flags = 0) {
   return TFileHandle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
-}
-
-std::wstring PlainPath(std::wstring_view path) {
-  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\" + std::wstring(path.substr(7));
-  if (path.starts_with(L"\\\\?\\")) return std::wstring(path.substr(4));
-  return std::wstring(path);
-}
-
-bool SameFileName(std::wstring_view a, std::wstring_view b) {
-  const std::wstring pa = PlainPath(a), pb = PlainPath(b);
-  return CompareStringOrdinal(pa.data(), static_cast<int>(pa.size()), pb.data(), static_cast<int>(pb.size()), TRUE) ==
-         CSTR_EQUAL;
 }
 
 // The full path of `api` with its folder resolved (links followed): where a file of that name is
@@ -186,15 +155,13 @@ std::string LinkText(const std::wstring& api) {
 
 }  // namespace
 
-std::string DisplayPath(std::wstring_view path) { return Narrow(PlainPath(path)); }
-
 bool IsPlainFileAt(void* handle, const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION file;
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &file) ||
       (file.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     return false;
   const std::wstring final = FinalPath(handle), own = InResolvedFolder(path);
-  return !final.empty() && !own.empty() && SameFileName(final, own);
+  return !final.empty() && !own.empty() && SamePath(final, own);
 }
 
 TNameInfo InspectName(const std::string& path) {
@@ -234,7 +201,7 @@ TNameInfo InspectName(const std::string& path) {
   const std::wstring final = FinalPath(h.Get());
   const std::wstring own = InResolvedFolder(api);
   info.path = final.empty() ? path : Narrow(final);
-  info.link = reparse || (!final.empty() && !own.empty() && !SameFileName(final, own));
+  info.link = reparse || (!final.empty() && !own.empty() && !SamePath(final, own));
   if (info.link) {
     info.linkTarget = LinkText(api);
     if (info.linkTarget.empty() && !final.empty()) info.linkTarget = DisplayPath(final);

@@ -1,5 +1,5 @@
-// Files on Windows (UTF-8 paths, any length): paths, what a name is, whole-file reads patient with
-// transient locks.
+// Files on Windows (UTF-8 paths, any length): errors, what a name is, whole-file reads patient with
+// transient locks, the whole write and the rename of an open file. Paths are in paths_win32.h.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/file_stamp.h"
+#include "base/paths.h"
 
 #ifndef FILE_RENAME_FLAG_REPLACE_IF_EXISTS
 #define FILE_RENAME_FLAG_REPLACE_IF_EXISTS 0x00000001
@@ -19,14 +20,6 @@
 #endif
 
 namespace vantrelo {
-
-// The absolute form of a path (taken from the current folder when relative, "/" turned into
-// "\", "." and ".." resolved); empty when it cannot be formed.
-std::wstring FullPath(const std::wstring& path);
-
-// The path as the file functions take it: one whose full form is too long for the classic limit
-// gets the \\?\ prefix (\\?\UNC\ for a network path), so long paths work like short ones.
-std::wstring ApiPath(const std::string& path);
 
 // Whether an error of a file function means that nothing has the name asked for.
 bool IsMissingFileError(unsigned long error);
@@ -80,9 +73,6 @@ TNameInfo InspectName(const std::string& path);
 // (a folder, a device or a link's target is not; Wine opens a link's target even when asked for
 // the link, so this compares where the handle leads with where the name is).
 bool IsPlainFileAt(void* handle, const std::wstring& path);
-
-// A path as a person reads it: without the \\?\ (or \\?\UNC\) prefix of long paths.
-std::string DisplayPath(std::wstring_view path);
 
 enum class TReadResult { Ok, NoFile, Failed };
 

@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "base/object_names.h"
+
 namespace vantrelo {
 
 // "Local\Vantrelo.Stop.<process id in decimal>": a manual-reset event that the twin creates before
 // the process runs its first instruction, and sets to ask it to stop.
 inline std::string StopEventName(unsigned long processId) {
-  return "Local\\Vantrelo.Stop." + std::to_string(processId);
+  return SessionObjectName("Stop", std::to_string(processId));
 }
 
 }  // namespace vantrelo

@@ -19,8 +19,4 @@ inline std::string Narrow(std::wstring_view s) {
   return Utf16ToUtf8(std::u16string(s.begin(), s.end()), true);
 }
 
-// Compares two names as Windows compares the names of its objects (printers among them): whole
-// names, ordinal, letter case ignored with Unicode upper-casing, no linguistic folding.
-bool SameTextIgnoreCase(std::string_view a, std::string_view b);
-
 }  // namespace vantrelo

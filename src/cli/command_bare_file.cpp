@@ -1,6 +1,7 @@
 // A bare file as argument 1 (what a double-click on an associated file starts): printed at once,
 // answered in an error box; the window takes over when no installed printer is found for it.
 #include "base/console.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "cli/commands.h"
 #include "cli/stoppable_print.h"

@@ -1,5 +1,6 @@
 // -f <file> [-p <printer>]: a print from a console or script, answered on the console.
 #include "base/console.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/stoppable_print.h"
 #include "printing/printer_address.h"

@@ -1,13 +1,34 @@
 #include "printing/print_pump.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
+
+#include "base/exception_message.h"
 
 namespace vantrelo {
 
-void PumpPrint(TPrintSource& source, TPrintSink& sink, const TPrintControl& control) {
+void TPrintControl::Wait(std::chrono::milliseconds time) const {
+  if (cancel)
+    cancel->WaitFor(time);
+  else
+    std::this_thread::sleep_for(time);
+}
+
+void PumpPrint(TPrintSource& source, const TOpenSink& open, const TPrintControl& control) {
   const std::uint64_t size = source.Size();
   if (control.progress) control.progress->total.store(size);
+  std::unique_ptr<TPrintSink> sink;
+  try {
+    control.ThrowIfCancelled();
+    sink = open();
+  } catch (const EPrintCancelled&) {
+    control.Failed(TPrintFailure::Cancelled);
+    throw;
+  } catch (...) {
+    control.Failed(TPrintFailure::Unreached);
+    throw;
+  }
   TPrintFailure failure = TPrintFailure::Printer;
   try {
     // A label needs no more room than its own size.
@@ -17,21 +38,21 @@ void PumpPrint(TPrintSource& source, TPrintSink& sink, const TPrintControl& cont
       failure = TPrintFailure::File;
       const std::size_t count = source.ReadPiece(piece.data(), piece.size());
       failure = TPrintFailure::Printer;
-      sink.Write(piece.data(), count);
+      sink->Write(piece.data(), count);
       left -= count;
-      if (control.progress) control.progress->sent.fetch_add(count);
     }
     source.Close();
     // A cancel that comes while the last piece goes still stops the job: it is not ended.
     control.ThrowIfCancelled();
-    sink.End();
+    sink->End();
   } catch (const EPrintCancelled&) {
-    sink.Abort();
+    sink->Abort();
     control.Failed(TPrintFailure::Cancelled);
     throw;
   } catch (...) {
-    sink.Abort();
+    sink->Abort();
     control.Failed(failure);
+    if (failure == TPrintFailure::File) throw std::runtime_error(sink->ReadFailure(CurrentExceptionMessage()));
     throw;
   }
 }

@@ -1,13 +1,18 @@
 // One print, whatever carries it: the file's bytes are read piece by piece and each piece handed
 // to a sink (the spooler document, a network connection), which is ended once it has them all and
 // aborted on any failure or cancel, so that no half job prints. The command line, the window and
-// the hot folder all print through this one loop; progress and cancel are the loop's.
+// the hot folder all print through this one loop; the loop reports the job's size and whose
+// failure it was, the sink what the printer took.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "base/cancel.h"
 
@@ -19,32 +24,6 @@ namespace vantrelo {
 // processor's cache) and 4 MiB five times slower. 256 KiB keeps the spooler calls per 100 MB at
 // about 400 (each a call into the spooler service on Windows) at a quarter megabyte of memory.
 inline constexpr std::size_t kPrintPieceSize = 256 * 1024;
-
-// Where a print's bytes come from: the file, opened and measured before any printer is touched.
-class TPrintSource {
- public:
-  virtual ~TPrintSource() = default;
-  // The bytes to print: fixed when the file was opened, however it changes later.
-  virtual std::uint64_t Size() const = 0;
-  // Reads the next piece: exactly min(capacity, bytes left) bytes, returned as the count; raises
-  // when the file gives fewer.
-  virtual std::size_t ReadPiece(unsigned char* buffer, std::size_t capacity) = 0;
-  // Every byte has been read: the file is let go before the job is ended.
-  virtual void Close() {}
-};
-
-// Where a print's bytes go: one job on one printer, begun when the sink is made.
-class TPrintSink {
- public:
-  virtual ~TPrintSink() = default;
-  // Hands on every one of `count` bytes; raises, saying how far the job came, when it cannot.
-  virtual void Write(const unsigned char* data, std::size_t count) = 0;
-  // Every byte is written: completes the job; raises when the printer did not take it whole.
-  virtual void End() = 0;
-  // Abandons the job, so that nothing of it prints where the printer allows that; raises nothing
-  // (it is called while another error is being reported).
-  virtual void Abort() noexcept = 0;
-};
 
 // Raised when a print stops because it was asked to.
 class EPrintCancelled : public std::runtime_error {
@@ -70,40 +49,67 @@ struct TPrintProgress {
   std::atomic<TPrintFailure> failure{TPrintFailure::None};
 };
 
-// What a print listens to and tells; both optional.
+// What a print listens to and tells; both optional. Handed by value: two pointers to what the
+// caller keeps for as long as the print runs.
 struct TPrintControl {
   const TCancelToken* cancel = nullptr;
   TPrintProgress* progress = nullptr;
 
+  bool CancelAsked() const { return cancel && cancel->Requested(); }
   // Raises EPrintCancelled once the cancel has been asked for.
   void ThrowIfCancelled() const {
-    if (cancel && cancel->Requested()) throw EPrintCancelled();
+    if (CancelAsked()) throw EPrintCancelled();
   }
+  // Waits `time`, or less once the cancel is asked for.
+  void Wait(std::chrono::milliseconds time) const;
   void Failed(TPrintFailure why) const {
     if (progress) progress->failure.store(why);
   }
+  // The printer has taken `bytes` of the job so far.
+  void Took(std::uint64_t bytes) const {
+    if (progress) progress->sent.store(bytes);
+  }
 };
 
-// Makes the sink of a job (connects to the printer, begins the document) with `make`, as every
-// print does before its loop: not at all once the cancel is set, and a failure is recorded as a
-// printer never reached (nothing of the job went anywhere).
-template <class TMake>
-auto OpenSink(const TPrintControl& control, TMake make) -> decltype(make()) {
-  try {
-    control.ThrowIfCancelled();
-    return make();
-  } catch (const EPrintCancelled&) {
-    control.Failed(TPrintFailure::Cancelled);
-    throw;
-  } catch (...) {
-    control.Failed(TPrintFailure::Unreached);
-    throw;
-  }
-}
+// Where a print's bytes come from: the file, opened and measured before any printer is touched.
+class TPrintSource {
+ public:
+  virtual ~TPrintSource() = default;
+  // The bytes to print: fixed when the file was opened, however it changes later.
+  virtual std::uint64_t Size() const = 0;
+  // Reads the next piece: exactly min(capacity, bytes left) bytes, returned as the count; raises
+  // when the file gives fewer.
+  virtual std::size_t ReadPiece(unsigned char* buffer, std::size_t capacity) = 0;
+  // Every byte has been read: the file is let go before the job is ended.
+  virtual void Close() {}
+};
 
-// Sends every byte of `source` through `sink` and ends the job. Any failure (a read error, a sink
-// that raises, a cancel seen between pieces) aborts the sink and is raised again, recorded in the
-// progress as the file's, the printer's or a cancel.
-void PumpPrint(TPrintSource& source, TPrintSink& sink, const TPrintControl& control = {});
+// Where a print's bytes go: one job on one printer, begun when the sink is made. A sink tells the
+// print's control what the printer has taken as it learns it, and listens to its cancel in every
+// wait of its own.
+class TPrintSink {
+ public:
+  virtual ~TPrintSink() = default;
+  // Hands on every one of `count` bytes; raises, saying how far the job came, when it cannot.
+  virtual void Write(const unsigned char* data, std::size_t count) = 0;
+  // Every byte is written: completes the job; raises when the printer did not take it whole.
+  virtual void End() = 0;
+  // Abandons the job, so that nothing of it prints where the printer allows that; raises nothing
+  // (it is called while another error is being reported).
+  virtual void Abort() noexcept = 0;
+  // What a file that could not be read to its end (`readError`) means for this job, once it is
+  // aborted: the message to report.
+  virtual std::string ReadFailure(const std::string& readError) const { return readError; }
+};
+
+// Makes the sink of a job: connects to the printer, begins the document.
+using TOpenSink = std::function<std::unique_ptr<TPrintSink>()>;
+
+// The print: opens the sink with `open` (not at all once the cancel is set; a failure there is a
+// printer never reached), sends every byte of `source` through it and ends the job. Any failure
+// after that (a read error, a sink that raises, a cancel seen between pieces) aborts the sink and
+// is raised again, recorded in the progress as the file's, the printer's or a cancel; a read
+// error is raised in the sink's words.
+void PumpPrint(TPrintSource& source, const TOpenSink& open, const TPrintControl& control = {});
 
 }  // namespace vantrelo

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "printing/network_printers.h"
@@ -18,6 +19,8 @@ struct TPrintTarget {
   std::string name;          // as the printer list, the settings or the caller name it
   bool network = false;      // else an installed printer
   TPrinterAddress address;   // a network printer's
+
+  static TPrintTarget Installed(std::string name) { return {std::move(name), false, {}}; }
 };
 
 // The entries of [NetworkPrinters] in `settings`, each checked against the installed printers.

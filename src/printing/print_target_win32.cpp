@@ -21,7 +21,7 @@ std::vector<std::string> PrinterChoices(TPrinter& printer, const TStoredSettings
 std::optional<TPrintTarget> FindPrintTarget(TPrinter& printer, const TStoredSettingsAccess& settings,
                                             const std::string& name) {
   if (name.empty()) return std::nullopt;
-  if (printer.IndexOf(name) >= 0) return TPrintTarget{name, false, {}};
+  if (printer.IndexOf(name) >= 0) return TPrintTarget::Installed(name);
   if (IsSocketAddress(name)) {
     TPrintTarget target{name, true, {}};
     std::string why;

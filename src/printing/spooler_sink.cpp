@@ -4,8 +4,9 @@
 
 namespace vantrelo {
 
-TSpoolerSink::TSpoolerSink(TPrinter& printer, const std::string& printerName, std::uint64_t size)
-    : printer_(printer), size_(size) {
+TSpoolerSink::TSpoolerSink(TPrinter& printer, const std::string& printerName, std::uint64_t size,
+                           const TPrintControl& control)
+    : printer_(printer), size_(size), control_(control) {
   printer_.SelectPrinter(printerName);
   printer_.SetRawMode(true);
   printer_.BeginDoc();
@@ -20,6 +21,7 @@ void TSpoolerSink::Write(const unsigned char* data, std::size_t count) {
                                " bytes were sent to the printer.");
     done += static_cast<std::size_t>(accepted);
     sent_ += accepted;
+    control_.Took(sent_);
   }
 }
 

@@ -14,7 +14,7 @@ class TSpoolerSink final : public TPrintSink {
   // Selects `printerName` (an installed printer), switches raw mode on and begins the document;
   // raises the printer object's error when any of that fails. `size` is the job's whole length,
   // for the message of a spooler that stops taking bytes.
-  TSpoolerSink(TPrinter& printer, const std::string& printerName, std::uint64_t size);
+  TSpoolerSink(TPrinter& printer, const std::string& printerName, std::uint64_t size, const TPrintControl& control);
   // Offers the spooler the bytes until it has taken all of them; raises "Only N of M bytes were
   // sent to the printer." when it takes none of an offer.
   void Write(const unsigned char* data, std::size_t count) override;
@@ -24,6 +24,7 @@ class TSpoolerSink final : public TPrintSink {
  private:
   TPrinter& printer_;
   std::uint64_t size_;
+  TPrintControl control_;
   std::uint64_t sent_ = 0;
 };
 

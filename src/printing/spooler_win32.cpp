@@ -1,62 +1,25 @@
 #include "printing/spooler_win32.h"
 
-#include <windows.h>
-#include <winspool.h>
+#include <string_view>
 
-#include "base/handles_win32.h"
+#include "base/names_win32.h"
+#include "base/system_functions_win32.h"
 #include "base/system_error.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
 
-struct TWin32Spooler::TFunctions {
-  TLibraryHandle Library;
-  decltype(&::EnumPrintersW) EnumPrintersFn = nullptr;
-  decltype(&::GetDefaultPrinterW) GetDefaultPrinterFn = nullptr;
-  decltype(&::OpenPrinterW) OpenPrinterFn = nullptr;
-  decltype(&::ClosePrinter) ClosePrinterFn = nullptr;
-  decltype(&::DocumentPropertiesW) DocumentPropertiesFn = nullptr;
-  decltype(&::GetPrinterDriverW) GetPrinterDriverFn = nullptr;
-  decltype(&::StartDocPrinterW) StartDocPrinterFn = nullptr;
-  decltype(&::StartPagePrinter) StartPagePrinterFn = nullptr;
-  decltype(&::WritePrinter) WritePrinterFn = nullptr;
-  decltype(&::EndPagePrinter) EndPagePrinterFn = nullptr;
-  decltype(&::EndDocPrinter) EndDocPrinterFn = nullptr;
-  decltype(&::AbortPrinter) AbortPrinterFn = nullptr;
-};
-
-namespace {
-
-template <typename F>
-void Resolve(HMODULE library, const char* name, F& function) {
-  function = library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
-}
-
-}  // namespace
-
 TWin32Spooler::TWin32Spooler(const wchar_t* library) : library_(library) {}
 
 TWin32Spooler::~TWin32Spooler() = default;
 
-const TWin32Spooler::TFunctions& TWin32Spooler::Load() {
-  if (functions_) return *functions_;
-  auto f = std::make_unique<TFunctions>();
-  // From the system folder only, never from the executable's folder or the current directory.
-  f->Library.Reset(LoadLibraryExW(library_, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-  const HMODULE library = f->Library.Get();
-  Resolve(library, "EnumPrintersW", f->EnumPrintersFn);
-  Resolve(library, "GetDefaultPrinterW", f->GetDefaultPrinterFn);
-  Resolve(library, "OpenPrinterW", f->OpenPrinterFn);
-  Resolve(library, "ClosePrinter", f->ClosePrinterFn);
-  Resolve(library, "DocumentPropertiesW", f->DocumentPropertiesFn);
-  Resolve(library, "GetPrinterDriverW", f->GetPrinterDriverFn);
-  Resolve(library, "StartDocPrinterW", f->StartDocPrinterFn);
-  Resolve(library, "StartPagePrinter", f->StartPagePrinterFn);
-  Resolve(library, "WritePrinter", f->WritePrinterFn);
-  Resolve(library, "EndPagePrinter", f->EndPagePrinterFn);
-  Resolve(library, "EndDocPrinter", f->EndDocPrinterFn);
-  Resolve(library, "AbortPrinter", f->AbortPrinterFn);
-  functions_ = std::move(f);
+const TWinspoolFunctions& TWin32Spooler::Load() {
+  if (!functions_) {
+    if (std::wstring_view(library_) == L"winspool.drv")
+      functions_ = &Winspool();
+    else
+      functions_ = &other_.emplace(WinspoolFrom(library_));
+  }
   return *functions_;
 }
 
@@ -71,17 +34,17 @@ bool TWin32Spooler::Missing() {
 }
 
 std::vector<TSpoolerPrinter> TWin32Spooler::Enumerate(unsigned long flags, unsigned long level) {
-  const TFunctions& f = Load();
+  const TWinspoolFunctions& f = Load();
   std::vector<TSpoolerPrinter> printers;
-  if (!f.EnumPrintersFn) return printers;
+  if (!f.EnumPrintersW) return printers;
   DWORD needed = 0, count = 0;
-  f.EnumPrintersFn(flags, nullptr, level, nullptr, 0, &needed, &count);
+  f.EnumPrintersW(flags, nullptr, level, nullptr, 0, &needed, &count);
   // A printer added between the two calls makes the second one ask for more; try again then.
   for (int attempt = 0; attempt < 3 && needed > 0; ++attempt) {
     // The PRINTER_INFO structures hold pointers: the buffer must be aligned for them.
     std::vector<unsigned long long> buffer((needed + sizeof(unsigned long long) - 1) / sizeof(unsigned long long));
     DWORD size = needed;
-    if (!f.EnumPrintersFn(flags, nullptr, level, reinterpret_cast<BYTE*>(buffer.data()), size, &needed, &count)) {
+    if (!f.EnumPrintersW(flags, nullptr, level, reinterpret_cast<BYTE*>(buffer.data()), size, &needed, &count)) {
       if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > size) continue;
       return printers;
     }
@@ -112,13 +75,13 @@ std::vector<TSpoolerPrinter> TWin32Spooler::EnumeratePrinterNames() {
 
 std::string TWin32Spooler::DefaultPrinterName() {
   // Every 64-bit Windows has GetDefaultPrinterW; the profile fallback of very old versions is moot.
-  const TFunctions& f = Load();
-  if (!f.GetDefaultPrinterFn) return {};
+  const TWinspoolFunctions& f = Load();
+  if (!f.GetDefaultPrinterW) return {};
   DWORD size = 0;
-  f.GetDefaultPrinterFn(nullptr, &size);
+  f.GetDefaultPrinterW(nullptr, &size);
   if (size == 0) return {};
   std::wstring name(size, L'\0');
-  if (!f.GetDefaultPrinterFn(name.data(), &size)) return {};
+  if (!f.GetDefaultPrinterW(name.data(), &size)) return {};
   name.resize(wcsnlen(name.c_str(), name.size()));
   return Narrow(name);
 }
@@ -130,14 +93,14 @@ std::optional<std::uint32_t> TWin32Spooler::ProcessSessionId() {
 }
 
 TSpooler::TPrinterHandle TWin32Spooler::Open(const std::string& name) {
-  const TFunctions& f = Load();
-  if (!f.OpenPrinterFn) {
+  const TWinspoolFunctions& f = Load();
+  if (!f.OpenPrinterW) {
     Missing();
     return nullptr;
   }
   std::wstring wide = Wide(name);
   HANDLE h = nullptr;
-  if (!f.OpenPrinterFn(wide.data(), &h, nullptr) || !h) {
+  if (!f.OpenPrinterW(wide.data(), &h, nullptr) || !h) {
     Fail();
     return nullptr;
   }
@@ -145,38 +108,38 @@ TSpooler::TPrinterHandle TWin32Spooler::Open(const std::string& name) {
 }
 
 void TWin32Spooler::Close(TPrinterHandle printer) {
-  const TFunctions& f = Load();
-  if (f.ClosePrinterFn && printer) f.ClosePrinterFn(printer);
+  const TWinspoolFunctions& f = Load();
+  if (f.ClosePrinter && printer) f.ClosePrinter(printer);
 }
 
 bool TWin32Spooler::ReadDeviceSettings(TPrinterHandle printer, const std::string& name) {
-  const TFunctions& f = Load();
-  if (!f.DocumentPropertiesFn) return Missing();
+  const TWinspoolFunctions& f = Load();
+  if (!f.DocumentPropertiesW) return Missing();
   std::wstring wide = Wide(name);
-  const LONG size = f.DocumentPropertiesFn(nullptr, printer, wide.data(), nullptr, nullptr, 0);
+  const LONG size = f.DocumentPropertiesW(nullptr, printer, wide.data(), nullptr, nullptr, 0);
   if (size <= 0) return Fail();
   std::vector<unsigned long long> devmode((static_cast<size_t>(size) + sizeof(unsigned long long) - 1) /
                                           sizeof(unsigned long long));
   auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
-  if (f.DocumentPropertiesFn(nullptr, printer, wide.data(), out, nullptr, DM_OUT_BUFFER) < 0) return Fail();
+  if (f.DocumentPropertiesW(nullptr, printer, wide.data(), out, nullptr, DM_OUT_BUFFER) < 0) return Fail();
   return true;
 }
 
 std::optional<std::uint32_t> TWin32Spooler::DriverAttributes(TPrinterHandle printer) {
-  const TFunctions& f = Load();
-  if (!f.GetPrinterDriverFn) {
+  const TWinspoolFunctions& f = Load();
+  if (!f.GetPrinterDriverW) {
     Missing();
     return std::nullopt;
   }
   DWORD needed = 0;
-  f.GetPrinterDriverFn(printer, nullptr, 8, nullptr, 0, &needed);
+  f.GetPrinterDriverW(printer, nullptr, 8, nullptr, 0, &needed);
   if (needed < sizeof(DRIVER_INFO_8W)) {
     Fail();
     return std::nullopt;
   }
   // DRIVER_INFO_8W holds pointers into the same buffer: aligned for them.
   std::vector<unsigned long long> buffer((needed + sizeof(unsigned long long) - 1) / sizeof(unsigned long long));
-  if (!f.GetPrinterDriverFn(printer, nullptr, 8, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed)) {
+  if (!f.GetPrinterDriverW(printer, nullptr, 8, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed)) {
     Fail();
     return std::nullopt;
   }
@@ -184,48 +147,48 @@ std::optional<std::uint32_t> TWin32Spooler::DriverAttributes(TPrinterHandle prin
 }
 
 bool TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
-  const TFunctions& f = Load();
-  if (!f.StartDocPrinterFn) return Missing();
+  const TWinspoolFunctions& f = Load();
+  if (!f.StartDocPrinterW) return Missing();
   wchar_t docName[] = L"";
   std::wstring type = Wide(dataType);
   DOC_INFO_1W info = {docName, nullptr, type.data()};
-  if (f.StartDocPrinterFn(printer, 1, reinterpret_cast<BYTE*>(&info)) == 0) return Fail();
+  if (f.StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info)) == 0) return Fail();
   return true;
 }
 
 bool TWin32Spooler::StartPage(TPrinterHandle printer) {
-  const TFunctions& f = Load();
-  if (!f.StartPagePrinterFn) return Missing();
-  return f.StartPagePrinterFn(printer) || Fail();
+  const TWinspoolFunctions& f = Load();
+  if (!f.StartPagePrinter) return Missing();
+  return f.StartPagePrinter(printer) || Fail();
 }
 
 bool TWin32Spooler::Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) {
-  const TFunctions& f = Load();
+  const TWinspoolFunctions& f = Load();
   written = 0;
-  if (!f.WritePrinterFn) return Missing();
+  if (!f.WritePrinter) return Missing();
   DWORD accepted = 0;
   // WritePrinter takes a non-const buffer but does not change it.
-  const BOOL ok = f.WritePrinterFn(printer, const_cast<void*>(data), count, &accepted);
+  const BOOL ok = f.WritePrinter(printer, const_cast<void*>(data), count, &accepted);
   written = accepted;
   return ok || Fail();
 }
 
 bool TWin32Spooler::EndPage(TPrinterHandle printer) {
-  const TFunctions& f = Load();
-  if (!f.EndPagePrinterFn) return Missing();
-  return f.EndPagePrinterFn(printer) || Fail();
+  const TWinspoolFunctions& f = Load();
+  if (!f.EndPagePrinter) return Missing();
+  return f.EndPagePrinter(printer) || Fail();
 }
 
 bool TWin32Spooler::EndDocument(TPrinterHandle printer) {
-  const TFunctions& f = Load();
-  if (!f.EndDocPrinterFn) return Missing();
-  return f.EndDocPrinterFn(printer) || Fail();
+  const TWinspoolFunctions& f = Load();
+  if (!f.EndDocPrinter) return Missing();
+  return f.EndDocPrinter(printer) || Fail();
 }
 
 bool TWin32Spooler::AbortDocument(TPrinterHandle printer) {
-  const TFunctions& f = Load();
-  if (!f.AbortPrinterFn) return Missing();
-  return f.AbortPrinterFn(printer) || Fail();
+  const TWinspoolFunctions& f = Load();
+  if (!f.AbortPrinter) return Missing();
+  return f.AbortPrinter(printer) || Fail();
 }
 
 std::string TWin32Spooler::LastErrorText() { return SystemErrorText(lastError_); }

@@ -1,11 +1,12 @@
-// The Windows print spooler behind the seam. Every spooler function is loaded at run time from
-// winspool.drv in the system folder, on first use: the executable imports nothing from it, so a
-// winspool.drv planted beside the executable (say, in a Downloads folder) is never loaded, and a
-// start that prints nothing loads no spooler at all.
+// The Windows print spooler behind the seam. Every spooler function comes from the table of
+// functions loaded at run time (winspool.drv in the system folder, on first use): the executable
+// imports nothing from it, so a winspool.drv planted beside the executable (say, in a Downloads
+// folder) is never loaded, and a start that prints nothing loads no spooler at all.
 #pragma once
 
-#include <memory>
+#include <optional>
 
+#include "base/system_functions_win32.h"
 #include "printing/spooler.h"
 
 namespace vantrelo {
@@ -36,15 +37,15 @@ class TWin32Spooler final : public TSpooler {
   bool SameName(std::string_view a, std::string_view b) override;
 
  private:
-  struct TFunctions;
-  const TFunctions& Load();
+  const TWinspoolFunctions& Load();
   bool Fail();     // records GetLastError() for LastErrorText; returns false
   bool Missing();  // records that the function called is not there; returns false
   // EnumPrintersW with `flags` at `level` (2 or 4), in the spooler's order.
   std::vector<TSpoolerPrinter> Enumerate(unsigned long flags, unsigned long level);
 
   const wchar_t* library_;
-  std::unique_ptr<TFunctions> functions_;
+  const TWinspoolFunctions* functions_ = nullptr;
+  std::optional<TWinspoolFunctions> other_;  // another file's, for a test
   unsigned long lastError_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "base/file_io_win32.h"
 #include "base/file_reader_win32.h"
 #include "base/handles_win32.h"
+#include "base/names_win32.h"
 #include "base/text_win32.h"
 #include "settings/atomic_write_win32.h"
 
@@ -46,10 +47,7 @@ std::wstring UniqueName(const std::string& path, const wchar_t* suffix) {
 // Whether `name` is `base` + "." + 16 hex digits + `suffix` (file names compare without case).
 bool IsOurSibling(std::wstring_view name, std::wstring_view base, std::wstring_view suffix) {
   if (name.size() != base.size() + 17 + suffix.size()) return false;
-  auto same = [](std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-  };
+  auto same = [](std::wstring_view a, std::wstring_view b) { return SameTextIgnoreCase(Narrow(a), Narrow(b)); };
   if (!same(name.substr(0, base.size()), base) || name[base.size()] != L'.') return false;
   for (wchar_t c : name.substr(base.size() + 1, 16))
     if (!std::wcschr(kHex, c) || c == 0) return false;

@@ -16,36 +16,6 @@ TFolderEntry EntryFrom(std::string name, DWORD attributes) {
 
 }  // namespace
 
-std::string FullFolderPath(const std::string& folder) {
-  std::wstring full = FullPath(Wide(folder));
-  // "C:\" keeps its backslash; "C:\Labels\" and "\\server\share\" lose theirs.
-  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
-  return Narrow(full);
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path + std::string(name);
-}
-
-std::string NameKey(std::string_view name) {
-  std::wstring wide = Wide(name);
-  if (!wide.empty() && wide.size() < 0x7FFFFFFF) CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  return Narrow(wide);
-}
-
-bool IsFolder(const std::string& path) {
-  if (path.empty()) return false;
-  const DWORD attributes = GetFileAttributesW(ApiPath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool PathTaken(const std::string& path) {
-  if (GetFileAttributesW(ApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  return !IsMissingFileError(GetLastError());
-}
-
 bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, unsigned long& error) {
   entries.clear();
   WIN32_FIND_DATAW data;

@@ -13,10 +13,6 @@ namespace vantrelo {
 // Watchers of one folder at most at once, in one session.
 inline constexpr int kWatcherSlots = 64;
 
-// The folder's key: a hash of its full path in the one letter case Windows compares names in
-// (`upperPath`, UTF-8), as 16 hex digits. Kernel object names cannot hold a backslash.
-std::string FolderKey(std::string_view upperPath);
-
 // The presence of the watcher in `slot` (a mutex it owns while it runs; a killed watcher lets it
 // go) and its stop event, both in the session's own namespace.
 std::string WatcherPresenceName(std::string_view folderKey, int slot);

@@ -2,15 +2,17 @@
 
 #include <vector>
 
+#include "base/names_win32.h"
+#include "base/object_names.h"
+#include "base/paths.h"
 #include "base/text_win32.h"
-#include "watch/folder_files_win32.h"
 #include "watch/watcher_names.h"
 
 namespace vantrelo {
 
 std::string WatchedFolderKey(const std::string& folder) {
   const std::string full = FullFolderPath(folder);
-  return FolderKey(NameKey(full.empty() ? folder : full));
+  return ObjectKey(NameKey(full.empty() ? folder : full));
 }
 
 TWatcherSlot::TWatcherSlot(const std::string& folderKey) {

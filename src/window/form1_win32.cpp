@@ -281,7 +281,7 @@ void TForm1::Button2Click() {
           // A printer listed here is an installed one or a network one of the settings; one that is
           // neither by now goes to the spooler, which says it does not exist.
           const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settingsFile, printerName);
-          PrintRawFile(printer_, file, target ? *target : TPrintTarget{printerName, false, {}}, control);
+          PrintRawFile(printer_, file, target ? *target : TPrintTarget::Installed(printerName), control);
         },
         [window = Handle()] { PostMessageW(window, kPrintEndedMessage, 0, 0); });
   } catch (...) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "base/object_names.h"
 #include "watch/watcher_names.h"
 
 namespace vantrelo {
@@ -54,12 +55,12 @@ TEST(HotFolderNames, FailedNeedsTheNameAndItsMessageFree) {
 }
 
 TEST(HotFolderNames, EachFolderHasItsOwnKeyAndEachWatcherItsOwnObjects) {
-  const std::string key = FolderKey("C:\\LABELS");
+  const std::string key = ObjectKey("C:\\LABELS");
   EXPECT_EQ(key.size(), 16u);
   EXPECT_EQ(key.find('\\'), std::string::npos);
-  EXPECT_EQ(FolderKey("C:\\LABELS"), key);
-  EXPECT_NE(FolderKey("C:\\LABELS2"), key);
-  EXPECT_NE(FolderKey("D:\\LABELS"), key);
+  EXPECT_EQ(ObjectKey("C:\\LABELS"), key);
+  EXPECT_NE(ObjectKey("C:\\LABELS2"), key);
+  EXPECT_NE(ObjectKey("D:\\LABELS"), key);
   EXPECT_EQ(WatcherPresenceName(key, 3), "Local\\Vantrelo.Watcher." + key + ".3");
   EXPECT_EQ(WatcherStopName(key, 3), "Local\\Vantrelo.Unwatch." + key + ".3");
 }

@@ -1,5 +1,6 @@
 // The one print loop: pieces in order, the job ended only when whole, aborted on every failure
-// and on a cancel, and each failure told apart (the file's, the printer's, a cancel).
+// and on a cancel, and each failure told apart (a printer never reached, the file's, the
+// printer's, a cancel).
 #include "printing/print_pump.h"
 
 #include <gtest/gtest.h>
@@ -11,53 +12,43 @@
 #include <thread>
 #include <vector>
 
+#include "fake_print_source.h"
+
 namespace vantrelo {
 namespace {
 
-// A file of `size` bytes, each its offset's low byte; optionally failing at one piece.
-class TFakeSource final : public TPrintSource {
- public:
-  explicit TFakeSource(std::uint64_t size) : size_(size) {}
-  std::uint64_t Size() const override { return size_; }
-  std::size_t ReadPiece(unsigned char* buffer, std::size_t capacity) override {
-    if (failAt && pieces == *failAt) throw std::runtime_error("Stream read error");
-    ++pieces;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size_ - read_));
-    for (std::size_t i = 0; i < n; ++i) buffer[i] = static_cast<unsigned char>(read_ + i);
-    read_ += n;
-    return n;
-  }
-  void Close() override { closed = true; }
-
-  std::optional<int> failAt;
-  int pieces = 0;
-  bool closed = false;
-
- private:
-  std::uint64_t size_;
-  std::uint64_t read_ = 0;
-};
-
-class TFakeSink final : public TPrintSink {
- public:
-  void Write(const unsigned char* data, std::size_t count) override {
-    if (onWrite) onWrite(writes.size());
-    if (failAt && static_cast<int>(writes.size()) == *failAt) throw std::runtime_error("closed the connection");
-    writes.push_back(count);
-    bytes.append(reinterpret_cast<const char*>(data), count);
-  }
-  void End() override {
-    if (failEnd) throw std::runtime_error("The spooler did not take the document");
-    ended = true;
-  }
-  void Abort() noexcept override { aborted = true; }
-
+// What the sink of a job saw; the sink itself belongs to the loop.
+struct TSinkLog {
   std::vector<std::size_t> writes;
   std::string bytes;
-  std::optional<int> failAt;
+  std::optional<int> failAt;  // this write (from 0) fails
   bool failEnd = false;
   bool ended = false, aborted = false;
   std::function<void(std::size_t)> onWrite;
+};
+
+// A sink that takes what it is given, tells the control what it took, and fails where asked.
+class TFakeSink final : public TPrintSink {
+ public:
+  TFakeSink(TSinkLog& log, const TPrintControl& control) : log_(log), control_(control) {}
+  void Write(const unsigned char* data, std::size_t count) override {
+    if (log_.onWrite) log_.onWrite(log_.writes.size());
+    if (log_.failAt && static_cast<int>(log_.writes.size()) == *log_.failAt)
+      throw std::runtime_error("closed the connection");
+    log_.writes.push_back(count);
+    log_.bytes.append(reinterpret_cast<const char*>(data), count);
+    control_.Took(log_.bytes.size());
+  }
+  void End() override {
+    if (log_.failEnd) throw std::runtime_error("The spooler did not take the document");
+    log_.ended = true;
+  }
+  void Abort() noexcept override { log_.aborted = true; }
+  std::string ReadFailure(const std::string& readError) const override { return "reset after: " + readError; }
+
+ private:
+  TSinkLog& log_;
+  TPrintControl control_;
 };
 
 std::string Expected(std::size_t size) {
@@ -66,15 +57,20 @@ std::string Expected(std::size_t size) {
   return s;
 }
 
+// The print of `source` through a fake sink that logs into `log`.
+void Pump(TPrintSource& source, TSinkLog& log, const TPrintControl& control) {
+  PumpPrint(source, [&] { return std::make_unique<TFakeSink>(log, control); }, control);
+}
+
 constexpr std::size_t kPiece = kPrintPieceSize;
 
 TEST(PrintPump, EveryPieceGoesInOrderAndTheJobIsEndedOnce) {
   for (std::size_t size : {std::size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 5}) {
     SCOPED_TRACE(size);
-    TFakeSource source(size);
-    TFakeSink sink;
+    TFakePrintSource source(Expected(size));
+    TSinkLog sink;
     TPrintProgress progress;
-    PumpPrint(source, sink, {nullptr, &progress});
+    Pump(source, sink, {nullptr, &progress});
     EXPECT_TRUE(sink.bytes == Expected(size));
     EXPECT_EQ(sink.writes.size(), (size + kPiece - 1) / kPiece);
     EXPECT_TRUE(sink.ended);
@@ -89,28 +85,26 @@ TEST(PrintPump, EveryPieceGoesInOrderAndTheJobIsEndedOnce) {
 TEST(PrintPump, AnyFailureAbortsTheJobAndSaysWhoseItWas) {
   const struct {
     const char* what;
-    std::function<void(TFakeSource&, TFakeSink&, TCancelToken&)> fault;
+    std::function<void(TFakePrintSource&, TSinkLog&, TCancelToken&)> fault;
     std::string message;
     TPrintFailure failure;
     std::uint64_t sent;
   } cases[] = {
-      {"the file cannot be read", [](TFakeSource& s, TFakeSink&, TCancelToken&) { s.failAt = 1; },
-       "Stream read error", TPrintFailure::File, kPiece},
-      {"the printer stops taking bytes", [](TFakeSource&, TFakeSink& k, TCancelToken&) { k.failAt = 2; },
+      {"the file cannot be read", [](TFakePrintSource& s, TSinkLog&, TCancelToken&) { s.failAt = 1; },
+       "reset after: Stream read error", TPrintFailure::File, kPiece},
+      {"the printer stops taking bytes", [](TFakePrintSource&, TSinkLog& k, TCancelToken&) { k.failAt = 2; },
        "closed the connection", TPrintFailure::Printer, 2 * kPiece},
-      {"the printer does not take the job", [](TFakeSource&, TFakeSink& k, TCancelToken&) { k.failEnd = true; },
+      {"the printer does not take the job", [](TFakePrintSource&, TSinkLog& k, TCancelToken&) { k.failEnd = true; },
        "The spooler did not take the document", TPrintFailure::Printer, 3 * kPiece},
-      {"cancelled before the first piece", [](TFakeSource&, TFakeSink&, TCancelToken& c) { c.Request(); },
-       "The print was cancelled.", TPrintFailure::Cancelled, 0},
       {"cancelled between pieces",
-       [](TFakeSource&, TFakeSink& k, TCancelToken& c) {
+       [](TFakePrintSource&, TSinkLog& k, TCancelToken& c) {
          k.onWrite = [&c](std::size_t n) {
            if (n == 1) c.Request();
          };
        },
        "The print was cancelled.", TPrintFailure::Cancelled, 2 * kPiece},
       {"cancelled while the last piece goes",
-       [](TFakeSource&, TFakeSink& k, TCancelToken& c) {
+       [](TFakePrintSource&, TSinkLog& k, TCancelToken& c) {
          k.onWrite = [&c](std::size_t n) {
            if (n == 2) c.Request();
          };
@@ -119,14 +113,14 @@ TEST(PrintPump, AnyFailureAbortsTheJobAndSaysWhoseItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TFakeSource source(3 * kPiece);
-    TFakeSink sink;
+    TFakePrintSource source(Expected(3 * kPiece));
+    TSinkLog sink;
     TCancelToken cancel;
     TPrintProgress progress;
     c.fault(source, sink, cancel);
     std::string raised;
     try {
-      PumpPrint(source, sink, {&cancel, &progress});
+      Pump(source, sink, {&cancel, &progress});
     } catch (const std::exception& e) {
       raised = e.what();
     }
@@ -135,6 +129,34 @@ TEST(PrintPump, AnyFailureAbortsTheJobAndSaysWhoseItWas) {
     EXPECT_FALSE(sink.ended);
     EXPECT_EQ(progress.failure.load(), c.failure);
     EXPECT_EQ(progress.sent.load(), c.sent);
+  }
+}
+
+TEST(PrintPump, ASinkThatCannotBeOpenedIsAPrinterNeverReached) {
+  for (const bool cancelFirst : {false, true}) {
+    SCOPED_TRACE(cancelFirst);
+    TFakePrintSource source(Expected(10));
+    TCancelToken cancel;
+    if (cancelFirst) cancel.Request();
+    TPrintProgress progress;
+    int opened = 0;
+    std::string raised;
+    try {
+      PumpPrint(
+          source,
+          [&]() -> std::unique_ptr<TPrintSink> {
+            ++opened;
+            throw std::runtime_error("refused");
+          },
+          {&cancel, &progress});
+    } catch (const std::exception& e) {
+      raised = e.what();
+    }
+    EXPECT_EQ(opened, cancelFirst ? 0 : 1) << "a cancelled print reaches no printer";
+    EXPECT_EQ(raised, cancelFirst ? "The print was cancelled." : "refused");
+    EXPECT_EQ(progress.failure.load(), cancelFirst ? TPrintFailure::Cancelled : TPrintFailure::Unreached);
+    EXPECT_EQ(progress.total.load(), 10u);
+    EXPECT_EQ(source.pieces, 0);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,8 @@
 #include <vector>
 
 #include "base/cancel.h"
-#include "printing/network_print.h"
+#include "fake_print_source.h"
+#include "printing/network_sink.h"
 
 namespace vantrelo {
 namespace {
@@ -185,22 +187,19 @@ std::string Bytes(size_t n) {
   return s;
 }
 
-// A reader over a string.
-TPieceReader ReaderOf(const std::string& data) {
-  return [&data, offset = size_t{0}](char* buffer, size_t capacity) mutable {
-    const size_t n = std::min(capacity, data.size() - offset);
-    std::copy(data.begin() + static_cast<std::ptrdiff_t>(offset),
-              data.begin() + static_cast<std::ptrdiff_t>(offset + n), buffer);
-    offset += n;
-    return n;
-  };
+// Prints `source` to the printer at `address` through the network sink and the print loop.
+void PrintTo(const TPrinterAddress& address, TPrintSource& source, const TPrintControl& control,
+             const TNetworkOptions& options = {}) {
+  PumpPrint(
+      source, [&] { return std::make_unique<TNetworkSink>(address, source.Size(), control, options); }, control);
 }
 
-// The message a send fails with, or "" when it succeeds.
+// The message a print of `data` fails with, or "" when it succeeds.
 std::string Failure(const TPrinterAddress& address, const std::string& data, const TNetworkOptions& options = {},
                     TPrintProgress* progress = nullptr) {
   try {
-    SendToNetworkPrinter(address, data.size(), ReaderOf(data), options, {nullptr, progress});
+    TFakePrintSource source(data);
+    PrintTo(address, source, {nullptr, progress}, options);
     return "";
   } catch (const std::exception& e) {
     return e.what();
@@ -382,7 +381,8 @@ TEST(NetworkPrint, ACancelStopsAPrintThatWaitsForThePrinter) {
   });
   const std::string data = Bytes(8 << 20);
   try {
-    SendToNetworkPrinter(printer.Address(), data.size(), ReaderOf(data), {}, {&cancel, nullptr});
+    TFakePrintSource source(data);
+    PrintTo(printer.Address(), source, {&cancel, nullptr});
     ADD_FAILURE() << "no error";
   } catch (const EPrintCancelled&) {
   } catch (const std::exception& e) {
@@ -397,15 +397,11 @@ TEST(NetworkPrint, ACancelStopsAPrintThatWaitsForThePrinter) {
 // error is checked here.
 TEST(NetworkPrint, AFileThatCannotBeReadFailsThePrintWithTheAddress) {
   TStandInPrinter printer(ReadAll);
-  size_t calls = 0;
-  TPieceReader failing = [&](char* buffer, size_t capacity) {
-    if (++calls == 3) throw std::runtime_error("Stream read error");
-    std::fill(buffer, buffer + capacity, 'x');
-    return capacity;
-  };
+  TFakePrintSource failing(std::string(1024 * 1024, 'x'));
+  failing.failAt = 2;
   TPrintProgress progress;
   try {
-    SendToNetworkPrinter(printer.Address(), 1024 * 1024, failing, {}, {nullptr, &progress});
+    PrintTo(printer.Address(), failing, {nullptr, &progress});
     ADD_FAILURE() << "no error";
   } catch (const std::exception& e) {
     const std::string start = "The file could not be read to its end (Stream read error), so the job to the network "

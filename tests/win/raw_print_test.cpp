@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include "base/paths.h"
 #include "base/system_error.h"
 #include "printing/print_file_win32.h"
 #include "printing_fixture.h"
@@ -59,7 +60,7 @@ class RawPrint : public TPrintingTest {
  protected:
   std::string RaisedBy(const std::string& file, const std::string& printerName) {
     try {
-      PrintRawFile(printer, file, printerName);
+      PrintRawFile(printer, file, TPrintTarget::Installed(printerName));
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -72,7 +73,7 @@ constexpr std::uint64_t kPiece = kPrintPieceSize;
 TEST_F(RawPrint, EveryByteValueArrivesUnchangedInOneDocument) {
   const std::string bytes = AllByteValues() + "\r\n\x1A\0^XA^XZ" + AllByteValues();
   const std::string file = folder.Write("all.prn", bytes);
-  PrintRawFile(printer, file, "office");
+  PrintRawFile(printer, file, TPrintTarget::Installed("office"));
   ASSERT_EQ(spooler.Documents.size(), 1u);
   EXPECT_EQ(spooler.Documents[0].Printer, "Office");
   EXPECT_EQ(spooler.Documents[0].Bytes, bytes);
@@ -97,7 +98,7 @@ TEST_F(RawPrint, PiecesArriveInOrderAndAddUpToTheFile) {
     spooler.Documents.clear();
     spooler.Offered.clear();
     const std::string bytes = Pattern(static_cast<size_t>(c.size));
-    PrintRawFile(printer, folder.Write("spool.prn", bytes), "Label1");
+    PrintRawFile(printer, folder.Write("spool.prn", bytes), TPrintTarget::Installed("Label1"));
     EXPECT_EQ(spooler.Offered, c.offered);
     ASSERT_EQ(spooler.Documents.size(), 1u);
     EXPECT_TRUE(spooler.Documents[0].Bytes == bytes);
@@ -108,7 +109,7 @@ TEST_F(RawPrint, PiecesArriveInOrderAndAddUpToTheFile) {
 TEST_F(RawPrint, EachWriteOffersTheRestOfItsPiece) {
   const std::string bytes = Pattern(kPiece + 1000);
   spooler.AcceptPerCall = 100000;
-  PrintRawFile(printer, folder.Write("spool.prn", bytes), "Label1");
+  PrintRawFile(printer, folder.Write("spool.prn", bytes), TPrintTarget::Installed("Label1"));
   EXPECT_EQ(spooler.Offered, (std::vector<std::uint64_t>{kPiece, kPiece - 100000, kPiece - 200000, 1000}));
   EXPECT_TRUE(spooler.Documents.at(0).Bytes == bytes);
 }
@@ -169,7 +170,7 @@ TEST_F(RawPrint, BytesAddedWhileItPrintsAreNotSent) {
     DWORD ignored = 0;
     WriteFile(writer, "more", 4, &ignored, nullptr);
   };
-  PrintRawFile(printer, file, "Label1");
+  PrintRawFile(printer, file, TPrintTarget::Installed("Label1"));
   CloseHandle(writer);
   EXPECT_TRUE(spooler.Documents.at(0).Bytes == bytes);
   EXPECT_TRUE(spooler.Documents[0].Ended);
@@ -189,7 +190,7 @@ TEST_F(RawPrint, ARefusedDocumentSaysWhyAndLeavesNoDocument) {
   EXPECT_FALSE(spooler.Called("EndDoc"));
   // The next print to the same printer works again.
   spooler.FailStartPage = false;
-  PrintRawFile(printer, file, "Label1");
+  PrintRawFile(printer, file, TPrintTarget::Installed("Label1"));
   ASSERT_EQ(spooler.Documents.size(), 2u);
   EXPECT_EQ(spooler.Documents[1].Accepted, 1024u);
   EXPECT_TRUE(spooler.Documents[1].Ended);
@@ -208,7 +209,7 @@ TEST_F(RawPrint, AnXpsDriverGetsTheBytesPassedThroughWithoutPages) {
     spooler.Documents.clear();
     spooler.Calls.clear();
     spooler.DriverAttributesReported = c.driver;
-    PrintRawFile(printer, file, "Label1");
+    PrintRawFile(printer, file, TPrintTarget::Installed("Label1"));
     ASSERT_EQ(spooler.Documents.size(), 1u);
     EXPECT_EQ(spooler.Documents[0].DataType, c.dataType);
     EXPECT_TRUE(spooler.Documents[0].Bytes == bytes);
@@ -249,7 +250,7 @@ TEST_F(RawPrint, NoFileOrPrinterIsLeftOpenOnAnyPath) {
       TWinPrinter printerObject(own);
       bool raised = false;
       try {
-        PrintRawFile(printerObject, file, "Label1");
+        PrintRawFile(printerObject, file, TPrintTarget::Installed("Label1"));
       } catch (const std::exception&) {
         raised = true;
       }
@@ -281,12 +282,12 @@ TEST_F(RawPrint, APrinterNeverReachedIsToldFromOneThatFailedPartWay) {
     c.fault(own);
     TWinPrinter printerObject(own);
     TPrintProgress progress;
-    EXPECT_THROW(PrintRawFile(printerObject, file, TPrintTarget{"Label1", false, {}}, {nullptr, &progress}),
+    EXPECT_THROW(PrintRawFile(printerObject, file, TPrintTarget::Installed("Label1"), {nullptr, &progress}),
                  std::exception);
     EXPECT_EQ(progress.failure.load(), c.failure);
   }
   TPrintProgress missing;
-  EXPECT_THROW(PrintRawFile(printer, folder.Path("missing.zpl"), TPrintTarget{"Label1", false, {}}, {nullptr, &missing}),
+  EXPECT_THROW(PrintRawFile(printer, folder.Path("missing.zpl"), TPrintTarget::Installed("Label1"), {nullptr, &missing}),
                std::exception);
   EXPECT_EQ(missing.failure.load(), TPrintFailure::File);
 }
@@ -328,7 +329,7 @@ TEST_F(RawPrint, AFileBeingWrittenWithReadSharingIsPrintedAsItStands) {
   HANDLE writer = CreateFileW(Wide(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  PrintRawFile(printer, file, "Label1");
+  PrintRawFile(printer, file, TPrintTarget::Installed("Label1"));
   CloseHandle(writer);
   EXPECT_EQ(spooler.Documents.at(0).Bytes, "first part");
 }
@@ -336,7 +337,7 @@ TEST_F(RawPrint, AFileBeingWrittenWithReadSharingIsPrintedAsItStands) {
 TEST_F(RawPrint, UnicodeAndLongPathsAreOpened) {
   std::string name = "\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA9tiquette.zpl";  // 日本-étiquette.zpl
   EXPECT_TRUE(FileExists(folder.Write(name, "^XA^FDUnicode^XZ")));
-  PrintRawFile(printer, folder.Path(name), "Label1");
+  PrintRawFile(printer, folder.Path(name), TPrintTarget::Installed("Label1"));
 
   // A path well past the classic 260-character limit, given without any prefix.
   std::wstring deep = Wide(folder.Path());
@@ -350,7 +351,7 @@ TEST_F(RawPrint, UnicodeAndLongPathsAreOpened) {
   }
   EXPECT_TRUE(FileExists(longFile));
   EXPECT_FALSE(FileExists(Narrow(deep)));  // a folder is no file
-  PrintRawFile(printer, longFile, "Label1");
+  PrintRawFile(printer, longFile, TPrintTarget::Installed("Label1"));
   ASSERT_EQ(spooler.Documents.size(), 2u);
   EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^FDUnicode^XZ");
   EXPECT_EQ(spooler.Documents[1].Bytes, "^XA^FDLong^XZ");

@@ -7,6 +7,7 @@
 #include <winspool.h>
 
 #include "base/system_error.h"
+#include "base/names_win32.h"
 #include "base/text_win32.h"
 #include "fake_spooler.h"
 #include "printing/printer.h"

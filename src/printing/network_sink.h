@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/cancel.h"
 #include "printing/print_pump.h"
 #include "printing/printer_address.h"
 
@@ -41,12 +40,12 @@ struct TNetworkOptions {
 // `stallMs`, reset or closed early. Whatever the printer sends back is read and dropped as it
 // comes. An aborted job's connection is reset, not closed, so the printer does not take what it
 // has for a whole job. Nothing is retried. Every wait ends early, raising EPrintCancelled, once
-// `cancel` is set. `progress->sent`, when given, follows the bytes the printer took.
+// the control's cancel is set; the control is told the bytes the printer took as they are known.
 class TNetworkSink final : public TPrintSink {
  public:
   // Connects to the printer at `address`. `size` is the job's whole length.
-  TNetworkSink(const TPrinterAddress& address, std::uint64_t size, const TNetworkOptions& options = {},
-               const TCancelToken* cancel = nullptr, TPrintProgress* progress = nullptr);
+  TNetworkSink(const TPrinterAddress& address, std::uint64_t size, const TPrintControl& control,
+               const TNetworkOptions& options = {});
   ~TNetworkSink() override;
   TNetworkSink(const TNetworkSink&) = delete;
   TNetworkSink& operator=(const TNetworkSink&) = delete;
@@ -55,27 +54,13 @@ class TNetworkSink final : public TPrintSink {
   // Says that every byte is sent, and waits (within the bounds) until the printer has them all.
   void End() override;
   void Abort() noexcept override;
-
-  // What the printer took, for a message: "it took N of M bytes" and the like.
-  std::string TakenText() const;
+  // "The file could not be read to its end (<error>), so the job to the network printer at
+  // <address> was reset; it took N of M bytes."
+  std::string ReadFailure(const std::string& readError) const override;
 
  private:
   struct TConnection;
   std::unique_ptr<TConnection> connection_;
 };
-
-// Prints `source` to the printer at `address` through a TNetworkSink and the print loop.
-// `control.progress->sent` counts the bytes the printer took; a file that cannot be read to its
-// end says so with the address.
-void PrintToNetworkPrinter(TPrintSource& source, const TPrinterAddress& address, const TPrintControl& control = {},
-                           const TNetworkOptions& options = {});
-
-// Fills `buffer` with the next piece of the file (at most `capacity` bytes) and gives its length;
-// raises when the file cannot be read.
-using TPieceReader = std::function<std::size_t(char* buffer, std::size_t capacity)>;
-
-// Sends `size` bytes that `read` gives, piece by piece, to the printer at `address` as one job.
-void SendToNetworkPrinter(const TPrinterAddress& address, std::uint64_t size, const TPieceReader& read,
-                          const TNetworkOptions& options = {}, const TPrintControl& control = {});
 
 }  // namespace vantrelo

@@ -1,0 +1,234 @@
+#include "printing/network_sink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "printing/network_connect_win32.h"
+#include "printing/network_delivery.h"
+#include "printing/network_messages.h"
+#include "printing/tcp_watch_win32.h"
+
+namespace vantrelo {
+namespace {
+
+// Where the system cannot count unacknowledged bytes, the send buffer is kept this small (and no
+// send offers more): what the printer has not taken is then never far behind what was handed over,
+// and a printer that reads 16 KiB a second empties it in seconds. (Under Wine on the loopback a
+// 100 MB print takes about twice as long as with the system's own buffer; a printer on a network
+// takes far less than such a buffer lets through.)
+constexpr int kSmallSendBuffer = 64 * 1024;
+
+// At most this much of what the printer sends back is read at a time.
+constexpr int kDrainLimit = 1024 * 1024;
+
+ULONGLONG Now() { return GetTickCount64(); }
+
+}  // namespace
+
+struct TNetworkSink::TConnection {
+  TPrinterAddress address;
+  TNetworkTimeouts timeouts;
+  TPrintControl control;
+  TSocket socket;
+  std::unique_ptr<TTcpWatch> watch;
+  bool peerClosed = false;
+  int chunk = INT_MAX;  // the most one send offers
+  std::unique_ptr<TDelivery> delivery;
+
+  [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+  void Publish() { control.Took(delivery->Taken()); }
+
+  // Reads what the system says of the connection.
+  void Observe(bool closing) {
+    const TTcpReading reading = watch->Look(delivery->HandedCount(), closing);
+    delivery->Read(reading, Now());
+    Publish();
+    if (reading.side == TSendSide::Gone) Fail(ResetFailure(address, *delivery));
+  }
+
+  // A send, recv or shutdown failed with `error`.
+  [[noreturn]] void Broken(int error) {
+    switch (error) {
+      case WSAECONNRESET:
+      case WSAECONNABORTED:
+      case WSAENETRESET:
+        Fail(ResetFailure(address, *delivery));
+      case WSAESHUTDOWN:
+      case WSAENOTCONN:
+        Fail(ClosedFailure(address, *delivery));
+      default:
+        Fail(NetworkFailure(address, "stopped taking data: " + SocketErrorText(error) + "; " + delivery->TakenText() + "."));
+    }
+  }
+
+  // Reads and drops what the printer sent back (a status); notes its close.
+  void Drain() {
+    char sink[16384];
+    for (int total = 0; total < kDrainLimit;) {
+      const int n = recv(socket.Get(), sink, sizeof sink, 0);
+      if (n > 0) {
+        total += n;
+        continue;
+      }
+      if (n == 0) {
+        peerClosed = true;
+        return;
+      }
+      const int error = WSAGetLastError();
+      if (error == WSAEWOULDBLOCK) return;
+      Broken(error);
+    }
+  }
+
+  // Waits one slice for `events` and handles what came: a reset fails the print, what the printer
+  // sent is read. The socket is polled alone (see Connect). Gives the events that came.
+  SHORT PollOnce(SHORT events) {
+    const bool closedBefore = peerClosed;
+    if (peerClosed) events &= ~POLLRDNORM;
+    if (events == 0) {
+      control.Wait(std::chrono::milliseconds(kSliceMs));
+      return 0;
+    }
+    WSAPOLLFD polled{socket.Get(), events, 0};
+    const int ready = WSAPoll(&polled, 1, static_cast<INT>(kSliceMs));
+    if (ready < 0) Broken(WSAGetLastError());
+    if (ready == 0) return 0;
+    if (polled.revents & (POLLERR | POLLNVAL)) {
+      // Windows and Wine alike report a reset so; Wine's recv then gives 0 as for a close.
+      const int error = PendingError(socket.Get());
+      Broken(error != 0 ? error : WSAECONNRESET);
+    }
+    if (!peerClosed && (polled.revents & (POLLRDNORM | POLLHUP))) Drain();
+    // The printer had closed its side: nothing more comes to read, and the poll answers at once.
+    if (closedBefore && !(polled.revents & POLLWRNORM)) control.Wait(std::chrono::milliseconds(kSliceMs));
+    return polled.revents;
+  }
+
+  // The printer took nothing for the stall bound.
+  void CheckStall() {
+    if (delivery->IdleMs(Now()) < timeouts.stallMs) return;
+    Fail(peerClosed ? ClosedFailure(address, *delivery) : StallFailure(address, timeouts.stallMs, *delivery));
+  }
+
+  void Send(const unsigned char* data, std::size_t count) {
+    ULONGLONG lastLook = Now();
+    for (std::size_t off = 0; off < count;) {
+      const int offer = static_cast<int>(std::min<std::size_t>(count - off, static_cast<std::size_t>(chunk)));
+      const int n = send(socket.Get(), reinterpret_cast<const char*>(data) + off, offer, 0);
+      if (n > 0) {
+        off += static_cast<std::size_t>(n);
+        delivery->Handed(static_cast<std::uint64_t>(n), Now());
+        if (watch->Counts() && Now() - lastLook >= kSliceMs) {
+          Observe(false);
+          lastLook = Now();
+        }
+        Publish();
+        continue;
+      }
+      const int error = WSAGetLastError();
+      if (error != WSAEWOULDBLOCK) Broken(error);
+      // Room for more comes as the printer takes bytes; what it sends back meanwhile is read.
+      for (;;) {
+        control.ThrowIfCancelled();
+        const SHORT came = PollOnce(POLLWRNORM | POLLRDNORM);
+        if (came & POLLWRNORM) break;
+        Observe(false);
+        lastLook = Now();
+        CheckStall();
+      }
+    }
+  }
+
+  void Finish() {
+    if (shutdown(socket.Get(), SD_SEND) != 0) Broken(WSAGetLastError());
+    const ULONGLONG began = Now();
+    ULONGLONG allTakenAt = 0, looked = began;
+    bool wasClosed = false;
+    for (;;) {
+      // A look at the connection (the TCP table costs milliseconds) once a slice, the first after
+      // one (most printers close their side at once), and at once when the printer closes its
+      // side; none once it has every byte.
+      if (!delivery->AllTaken() && (Now() - looked >= kSliceMs || peerClosed != wasClosed)) {
+        Observe(true);
+        looked = Now();
+        wasClosed = peerClosed;
+      }
+      const ULONGLONG now = Now();
+      if (delivery->AllTaken()) {
+        if (!allTakenAt) allTakenAt = now;
+        // A printer that closes its side too is done; one that keeps the connection open (as
+        // label printers do) has every byte all the same, and so does one whose print is
+        // cancelled now: too late to stop it.
+        if (peerClosed || now - allTakenAt >= timeouts.closeMs || control.CancelAsked()) return;
+      } else if (!watch->Counts() && !watch->Listed()) {
+        // Nothing tells what was acknowledged (the system's table does not list the connection):
+        // the printer's normal close, or its silence, is all there is to go by.
+        if (peerClosed || now - began >= timeouts.closeMs) return;
+        control.ThrowIfCancelled();
+      } else {
+        CheckStall();
+        control.ThrowIfCancelled();
+      }
+      PollOnce(POLLRDNORM);
+    }
+  }
+};
+
+
+TNetworkSink::TNetworkSink(const TPrinterAddress& address, std::uint64_t size, const TPrintControl& control,
+                           const TNetworkOptions& options)
+    : connection_(std::make_unique<TConnection>()) {
+  StartWinsock();
+  TConnection& c = *connection_;
+  c.address = address;
+  c.timeouts = options.timeouts;
+  c.control = control;
+  c.socket = ConnectToPrinter(address, options, control);
+  c.watch = std::make_unique<TTcpWatch>(c.socket.Get());
+  std::uint64_t queueBound = 0;
+  if (!c.watch->Counts()) {
+    int buffer = kSmallSendBuffer;
+    setsockopt(c.socket.Get(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+    int readBack = 0;
+    int length = sizeof readBack;
+    if (getsockopt(c.socket.Get(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char*>(&readBack), &length) != 0 ||
+        readBack < buffer)
+      readBack = buffer;
+    c.chunk = readBack;
+    // Twice the buffer: a system may let one send run past it.
+    queueBound = 2 * static_cast<std::uint64_t>(readBack);
+  }
+  c.delivery = std::make_unique<TDelivery>(size, queueBound, Now());
+  if (c.watch->Counts()) c.Observe(false);
+  c.Publish();
+}
+
+TNetworkSink::~TNetworkSink() = default;
+
+void TNetworkSink::Write(const unsigned char* data, std::size_t count) { connection_->Send(data, count); }
+
+void TNetworkSink::End() {
+  TConnection& c = *connection_;
+  c.Finish();
+  c.socket.Reset();
+}
+
+void TNetworkSink::Abort() noexcept {
+  TConnection& c = *connection_;
+  if (!c.socket) return;
+  ResetOnClose(c.socket.Get());
+  c.socket.Reset();
+}
+
+std::string TNetworkSink::ReadFailure(const std::string& readError) const {
+  const TConnection& c = *connection_;
+  return FileFailure(c.address, readError, c.delivery->TakenText());
+}
+
+}  // namespace vantrelo
