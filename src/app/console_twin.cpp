@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/console_stop_win32.h"
 #include "base/handles_win32.h"
 #include "base/module_path.h"
-#include "base/output_relay_win32.h"
-#include "base/stop_request_win32.h"
+#include "twin/output_relay_win32.h"
+#include "twin/stop_requester_win32.h"
 #include "base/system_error.h"
 #include "base/text_win32.h"
 #include "cli/exit_code.h"
@@ -26,21 +27,10 @@ using namespace vantrelo;
 
 namespace {
 
-// Windows ends a closing console's processes about 5 s after the close: vantrelo.exe stops its
-// print at the next piece and the relay passes its last line on within this.
-constexpr DWORD kCloseWaitMs = 4000;
-
 // Lives until the process ends: the console's thread may still use it while the main thread exits.
 TStopRequester& Stop() {
   static TStopRequester* stop = new TStopRequester;
   return *stop;
-}
-
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  std::optional<DWORD> code;
-  if (!Stop().OnConsoleEvent(event, kCloseWaitMs, &code)) return FALSE;
-  if (code) ExitProcess(*code);  // a closing console: end with vantrelo.exe's code, not Windows' own
-  return TRUE;
 }
 
 int CouldNotStart(const std::string& what, const std::string& why) {
@@ -86,8 +76,11 @@ class THandleList {
 }  // namespace
 
 int wmain() {
-  // Before anything runs: a Ctrl+C now is kept and passed on once vantrelo.exe exists.
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  // Before anything runs: a Ctrl+C now is kept and passed on once vantrelo.exe exists. A closing
+  // console waits (within Windows' time) until vantrelo.exe has ended and its last words are
+  // relayed, and the twin then ends with its code.
+  ConsoleStops().OnStop([] { Stop().Request(); });
+  CatchConsoleStops();
 
   const std::string module = ModulePath();
   const std::optional<std::string> exePath = ProgramBeside(module, "vantrelo.exe");
@@ -139,6 +132,6 @@ int wmain() {
   RelayUntilEnd(process.Get(), out, outTarget, err, errTarget);
   DWORD code = kExitStartupFailed;
   GetExitCodeProcess(process.Get(), &code);
-  Stop().Finished(code);
+  ConsoleStops().WorkEnded(code);
   return static_cast<int>(code);
 }

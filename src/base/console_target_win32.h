@@ -20,7 +20,7 @@ class TConsoleSystem {
   virtual bool IsNullDevice(HANDLE h) = 0;
   virtual bool AttachToParentConsole() = 0;
   virtual HANDLE OpenConsoleOutput() = 0;  // CONOUT$ of the console attached to; invalid on failure
-  virtual void CatchConsoleStops() = 0;    // the handler below, once attached
+  virtual void CatchConsoleStops() = 0;    // the console's stops (console_stop_win32), once attached
 };
 
 TConsoleSystem& WindowsConsole();
@@ -36,10 +36,5 @@ struct TConsoleTarget {
 // When that fails, a missing standard output takes nothing, and a handle given takes the bytes
 // as before: an unusable console handle refuses them, so the line stays unseen.
 TConsoleTarget FindConsoleTarget(TConsoleSystem& system);
-
-// The console control handler installed on attaching: Ctrl+C, Ctrl+Break and close call the stop
-// of OnConsoleStop and are handled (the process does not end at once); for a close, the process
-// is given time to finish the stop before Windows ends it. Other events: not handled.
-BOOL WINAPI ConsoleStopHandler(DWORD event);
 
 }  // namespace vantrelo

@@ -6,8 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "base/console.h"
+#include "base/console_stop_win32.h"
 #include "base/handles_win32.h"
+#include "base/session_end_win32.h"
 #include "base/stop_request.h"
 #include "base/text_win32.h"
 
@@ -19,6 +20,12 @@ struct TStopWatch::TState {
   TObjectHandle doneEvent;  // set when the work has ended and its outcome is reported
   std::atomic<bool> claimed{false};  // the outcome is the work's (ClaimOutcome) or the watch's (forced)
   std::thread thread;
+
+  TSessionEndGuard guard{{
+      [this] { return options.currentReason ? options.currentReason() : options.reason; },
+      [this] { AskStop(); },
+      [this] { AwaitWorkOrForce(); },
+  }};
 
   std::mutex stopMutex;  // onStop never runs once the watch has ended (it may use the work's state)
   bool ended = false;
@@ -54,29 +61,11 @@ struct TStopWatch::TState {
 };
 
 LRESULT CALLBACK TStopWatch::TState::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // The window lives no longer than the work.
   auto* self = reinterpret_cast<TState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  switch (msg) {
-    case WM_QUERYENDSESSION:
-      // Asked while the work runs (the window lives no longer than the work).
-      if (self && self->options.currentReason) {
-        const std::string reason = self->options.currentReason();
-        if (reason.empty()) {
-          ShutdownBlockReasonDestroy(hwnd);
-          return TRUE;
-        }
-        ShutdownBlockReasonCreate(hwnd, Wide(reason).c_str());
-      }
-      return FALSE;
-    case WM_ENDSESSION:
-      // The session ends all the same: once this returns, the process may be ended any moment.
-      if (wp && self) {
-        self->AskStop();
-        self->AwaitWorkOrForce();
-      }
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wp, lp);
-  }
+  LRESULT result = 0;
+  if (self && self->guard.HandleMessage(hwnd, msg, wp, result)) return result;
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 HWND TStopWatch::TState::MakeWindow() {
@@ -136,7 +125,7 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
   // The twin made the event before this process ran; without a twin there is none.
   state_->stopEvent.Reset(OpenEventW(SYNCHRONIZE, FALSE, Wide(StopEventName(GetCurrentProcessId())).c_str()));
   // A console that this process attached itself to, to write its lines, is interrupted.
-  OnConsoleStop([state = state_] { state->AskStop(); });
+  ConsoleStops().OnStop([state = state_] { state->AskStop(); });
   if (!state_->doneEvent) return;  // nothing to wait with: the work runs unwatched
   if (!state_->stopEvent && state_->options.reason.empty()) return;  // nothing to watch
   try {
@@ -148,8 +137,12 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
 
 bool TStopWatch::ClaimOutcome() { return !state_->claimed.exchange(true); }
 
+void AwaitForcedEnd() {
+  for (;;) Sleep(INFINITE);
+}
+
 TStopWatch::~TStopWatch() {
-  OnConsoleStop(nullptr);
+  ConsoleStops().OnStop(nullptr);
   state_->End();
   ClaimOutcome();
   if (state_->doneEvent) SetEvent(state_->doneEvent.Get());

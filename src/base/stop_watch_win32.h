@@ -54,12 +54,16 @@ class TStopWatch {
 
   // The work has ended: claims its outcome, for the caller to report. False when the watch has
   // already given the outcome away (onForcedStop ran, the process is ending): the caller then
-  // reports nothing more.
+  // reports nothing more, and waits with AwaitForcedEnd.
   bool ClaimOutcome();
 
  private:
   struct TState;
   std::shared_ptr<TState> state_;
 };
+
+// The work's thread after its outcome was given away: the watch is ending the process, so nothing
+// more may be said or done. Never returns.
+[[noreturn]] void AwaitForcedEnd();
 
 }  // namespace vantrelo

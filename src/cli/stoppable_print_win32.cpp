@@ -28,10 +28,7 @@ int StoppablePrint(TPrinter& printer, const std::string& file, const TPrintTarge
     failed = true;
     error = CurrentExceptionMessage();
   }
-  if (!watch.ClaimOutcome()) {
-    // The watch has reported the stop and is ending the process: nothing more may be said or done.
-    for (;;) Sleep(INFINITE);
-  }
+  if (!watch.ClaimOutcome()) AwaitForcedEnd();  // the watch has reported the stop
   if (!failed) return kExitDone;
   report(error);  // before the watch ends: the session's end waits for it
   return kExitPrintFailed;

@@ -128,11 +128,7 @@ int THotFolder::Run() {
     WaitForMultipleObjects(count, waits, FALSE, WaitTime());
   }
   notes_.Stop();
-  if (!watch.ClaimOutcome()) {
-    // The watch has given the outcome away (a print that did not end in time) and is ending the
-    // process: nothing more may be said or done.
-    for (;;) Sleep(INFINITE);
-  }
+  if (!watch.ClaimOutcome()) AwaitForcedEnd();  // a print that did not end in time
   Say("Stopped watching " + options_.folder + ".");  // before the watch ends: a session's end waits for it
   return 0;
 }
@@ -250,11 +246,8 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   std::lock_guard<std::mutex> lock(currentMutex_);
   current_ = nullptr;
   currentReason_.clear();
-  if (forced_) {
-    // The stop did not wait for this print: the stop watch has put the file aside and is ending
-    // the process.
-    for (;;) Sleep(INFINITE);
-  }
+  // The stop did not wait for this print: the stop watch has put the file aside.
+  if (forced_) AwaitForcedEnd();
   if (printed) {
     waiting_.Succeeded(choice.key);
     arrivals_.Forget(place);

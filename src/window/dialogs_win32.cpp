@@ -1,19 +1,15 @@
 #include "window/dialogs.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 
+#include "base/system_functions_win32.h"
 #include "base/text_win32.h"
 #include "window/application.h"
-#include "window/dpi.h"
 #include "window/form.h"
 
 namespace vantrelo {
 
 namespace {
-
-using GetOpenFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
 
 // Dialogs belong to the main window once it is shown.
 HWND MessageOwner() {
@@ -37,7 +33,7 @@ bool TOpenDialog::SetLayoutProperty(const TLayoutProperty& p, std::string& error
 }
 
 bool TOpenDialog::Execute() {
-  auto getOpenFileName = LoadProc<GetOpenFileNameFn>(L"comdlg32.dll", "GetOpenFileNameW");
+  const auto getOpenFileName = Comdlg32().GetOpenFileNameW;
   if (!getOpenFileName) throw std::runtime_error("The file dialog is not available.");
   // "Name|pattern|..." becomes "Name\0pattern\0...\0\0".
   std::wstring filter = Wide(Filter);

@@ -1,20 +1,13 @@
 #include "window/dpi.h"
 
 #include "base/handles_win32.h"
+#include "base/system_functions_win32.h"
 #include "window/scaling.h"
 
 namespace vantrelo {
 
-namespace {
-
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-using GetDpiForSystemFn = UINT(WINAPI*)();
-using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-
-}  // namespace
-
 int SystemDpi() {
-  if (auto f = LoadProc<GetDpiForSystemFn>(L"user32.dll", "GetDpiForSystem")) return static_cast<int>(f());
+  if (auto f = User32().GetDpiForSystem) return static_cast<int>(f());
   TWindowDc dc(GetDC(nullptr), {nullptr});
   const int dpi = dc ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 0;
   return dpi > 0 ? dpi : kDesignPixelsPerInch;
@@ -27,13 +20,13 @@ HMONITOR PrimaryMonitor() {
 
 int DpiForWindow(HWND hwnd) {
   if (hwnd) {
-    if (auto f = LoadProc<GetDpiForWindowFn>(L"user32.dll", "GetDpiForWindow"))
+    if (auto f = User32().GetDpiForWindow)
       if (UINT dpi = f(hwnd)) return static_cast<int>(dpi);
     return SystemDpi();
   }
-  if (auto f = LoadProc<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor")) {
+  if (auto f = Shcore().GetDpiForMonitor) {
     UINT x = 0, y = 0;
-    if (SUCCEEDED(f(PrimaryMonitor(), 0 /* effective */, &x, &y)) && x) return static_cast<int>(x);
+    if (SUCCEEDED(f(PrimaryMonitor(), MDT_EFFECTIVE_DPI, &x, &y)) && x) return static_cast<int>(x);
   }
   return SystemDpi();
 }

@@ -11,6 +11,7 @@
 
 #include "base/cancel.h"
 #include "base/options.h"
+#include "base/session_end_win32.h"
 #include "base/stop_watch_win32.h"
 #include "printing/print_pump.h"
 #include "printing/printer.h"
@@ -92,7 +93,6 @@ class TForm1 : public TForm {
   void WatchForStop();
   // The twin asks the program to stop: a print is cancelled, and the window closes.
   void StopRequested();
-  LRESULT EndSession(bool ending);
 
   const TArguments& args_;
   TPrinter& printer_;
@@ -107,6 +107,7 @@ class TForm1 : public TForm {
   std::unique_ptr<TCancelToken> printCancel_;
   std::unique_ptr<TPrintProgress> printProgress_;
   TBackgroundTask print_;
+  TSessionEndGuard sessionEnd_;
 };
 
 // Filter of the file dialog and the types that other programs usually open.

@@ -89,13 +89,23 @@ void StorePrinterChoice(const std::string& file, const std::string& section, con
 
 }  // namespace
 
-TForm1::TForm1(const TArguments& args, TPrinter& printer)
-    : args_(args), printer_(printer), settingsFile_(SettingsFileName(args.ParamStr(0))) {
-  Load(DesignedLayoutResource());
-}
+TForm1::TForm1(const TArguments& args, TPrinter& printer) : TForm1(args, printer, DesignedLayoutResource()) {}
 
 TForm1::TForm1(const TArguments& args, TPrinter& printer, std::string_view layoutText)
-    : args_(args), printer_(printer), settingsFile_(SettingsFileName(args.ParamStr(0))) {
+    : args_(args),
+      printer_(printer),
+      settingsFile_(SettingsFileName(args.ParamStr(0))),
+      // Windows is asked to wait while a print runs; when the session ends all the same, the print
+      // stops at its next piece and is given a bounded time for that.
+      sessionEnd_({[this] { return print_.Running() ? shutdownReason_ : std::string(); },
+                   [this] {
+                     if (!print_.Running() || !printCancel_) return;
+                     stoppedFromOutside_ = true;
+                     printCancel_->Request();
+                   },
+                   [this] {
+                     if (print_.Running()) print_.WaitFor(kEndSessionWaitForPrint);
+                   }}) {
   Load(layoutText);
 }
 
@@ -364,17 +374,6 @@ void TForm1::PrintEnded() {
   if (CloseAsked()) Close();
 }
 
-LRESULT TForm1::EndSession(bool ending) {
-  // The session ends all the same: the print stops at its next piece, and is given a bounded
-  // time for that, since the process may be ended at any moment once this returns.
-  if (ending && print_.Running() && printCancel_) {
-    stoppedFromOutside_ = true;
-    printCancel_->Request();
-    print_.WaitFor(kEndSessionWaitForPrint);
-  }
-  return 0;
-}
-
 void TForm1::SetPrinting(bool printing) {
   for (TButton* button : {Button1, Button2, SetDefaultButton, AssociateButton, RemoveAssociationButton})
     button->SetEnabled(!printing);
@@ -399,14 +398,11 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (!PrintProgressBar && GetTickCount64() - printStarted_ >= kProgressDelayMs) ShowProgress();
         UpdateProgress();
         return 0;
-      case WM_QUERYENDSESSION:
-        // Windows is asked to wait while a print runs; it shows the reason given at its start.
-        if (print_.Running()) return FALSE;
+      default: {
+        LRESULT result = 0;
+        if (sessionEnd_.HandleMessage(Handle(), msg, wp, result)) return result;
         break;
-      case WM_ENDSESSION:
-        return EndSession(wp != FALSE);
-      default:
-        break;
+      }
     }
   } catch (...) {
     Application().HandleException();

@@ -1,9 +1,8 @@
 #include "window/form.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
+#include "base/system_functions_win32.h"
 #include "base/exception_message.h"
 #include "base/text_win32.h"
 #include "window/application.h"
@@ -16,10 +15,6 @@
 namespace vantrelo {
 
 namespace {
-
-using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-using SystemParametersInfoForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
-using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
 
 // Runs a handler from inside a window procedure: nothing may unwind through the system's frames.
 template <class F>
@@ -205,7 +200,7 @@ void TForm::MakeFont() {
   NONCLIENTMETRICSW ncm = {};
   ncm.cbSize = sizeof ncm;
   LOGFONTW lf = {};
-  static auto forDpi = LoadProc<SystemParametersInfoForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
+  const auto forDpi = User32().SystemParametersInfoForDpi;
   if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0, static_cast<UINT>(pixelsPerInch_))) {
     lf = ncm.lfMessageFont;
   } else if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
@@ -237,7 +232,7 @@ void TForm::ScaleTo(int pixelsPerInch) {
 SIZE TForm::WindowSizeAt(int pixelsPerInch) const {
   RECT r = {0, 0, ScaleBetween(designClientWidth_, pixelsPerInch, kDesignPixelsPerInch),
             ScaleBetween(designClientHeight_, pixelsPerInch, kDesignPixelsPerInch)};
-  static auto adjustForDpi = LoadProc<AdjustWindowRectExForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  const auto adjustForDpi = User32().AdjustWindowRectExForDpi;
   if (!adjustForDpi || !adjustForDpi(&r, Style(), FALSE, ExStyle(), static_cast<UINT>(pixelsPerInch)))
     AdjustWindowRectEx(&r, Style(), FALSE, ExStyle());
   return {r.right - r.left, r.bottom - r.top};
@@ -280,7 +275,7 @@ void TForm::FitClientArea() {
 }
 
 void TForm::CreateFormHandle() {
-  static auto initControls = LoadProc<InitCommonControlsExFn>(L"comctl32.dll", "InitCommonControlsEx");
+  const auto initControls = Comctl32().InitCommonControlsEx;
   if (initControls) {
     INITCOMMONCONTROLSEX icc = {sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     initControls(&icc);

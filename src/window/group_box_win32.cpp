@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/system_functions_win32.h"
 #include "base/handles_win32.h"
-#include "window/dpi.h"
 #include "window/form.h"
 #include "window/scaling.h"
 
@@ -12,10 +12,6 @@ namespace vantrelo {
 
 namespace {
 const wchar_t kGroupBoxClass[] = L"VantreloGroupBox";
-
-using OpenThemeDataFn = HANDLE(WINAPI*)(HWND, const wchar_t*);
-using CloseThemeDataFn = HRESULT(WINAPI*)(HANDLE);
-using DrawThemeBackgroundFn = HRESULT(WINAPI*)(HANDLE, HDC, int, int, const RECT*, const RECT*);
 
 struct GroupInsets {
   int left, top, right, bottom;
@@ -60,14 +56,13 @@ void PaintGroupFrame(HWND hwnd, TForm* form) {
   RECT frame = {0, tm.tmHeight / 2, w, h};
   const bool enabled = IsWindowEnabled(hwnd) != FALSE;
   bool themed = false;
-  static auto openTheme = LoadProc<OpenThemeDataFn>(L"uxtheme.dll", "OpenThemeData");
-  static auto closeTheme = LoadProc<CloseThemeDataFn>(L"uxtheme.dll", "CloseThemeData");
-  static auto drawTheme = LoadProc<DrawThemeBackgroundFn>(L"uxtheme.dll", "DrawThemeBackground");
-  if (openTheme && closeTheme && drawTheme) {
-    if (HANDLE theme = openTheme(hwnd, L"BUTTON")) {
+  const TUxthemeFunctions& ux = Uxtheme();
+  if (ux.OpenThemeData && ux.CloseThemeData && ux.DrawThemeBackground) {
+    if (HTHEME theme = ux.OpenThemeData(hwnd, L"BUTTON")) {
       const int kGroupBoxPart = 4, kNormal = 1, kDisabled = 2;
-      themed = SUCCEEDED(drawTheme(theme, dc, kGroupBoxPart, enabled ? kNormal : kDisabled, &frame, nullptr));
-      closeTheme(theme);
+      themed =
+          SUCCEEDED(ux.DrawThemeBackground(theme, dc, kGroupBoxPart, enabled ? kNormal : kDisabled, &frame, nullptr));
+      ux.CloseThemeData(theme);
     }
   }
   if (!themed) DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);

@@ -1,4 +1,4 @@
-#include "base/utf8_stream.h"
+#include "twin/utf8_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -100,22 +100,5 @@ TEST(ConsoleTarget, TheNullDeviceIsToldFromFilesAndPipes) {
   EXPECT_FALSE(WindowsConsole().IsNullDevice(w.Get()));
 }
 
-// Once attached, the console's Ctrl+C, Ctrl+Break and close reach vantrelo.exe: they become its
-// stop, and do not end it at once. Without a stop the event is still handled: the command
-// finishes as it would.
-TEST(ConsoleTarget, TheAttachedConsolesStopsBecomeTheProcesssStop) {
-  int stops = 0;
-  OnConsoleStop([&] { ++stops; });
-  EXPECT_TRUE(ConsoleStopHandler(CTRL_C_EVENT));
-  EXPECT_TRUE(ConsoleStopHandler(CTRL_BREAK_EVENT));
-  EXPECT_EQ(stops, 2);
-  EXPECT_FALSE(ConsoleStopHandler(CTRL_LOGOFF_EVENT));
-  EXPECT_FALSE(ConsoleStopHandler(CTRL_SHUTDOWN_EVENT));
-  EXPECT_EQ(stops, 2);
-  OnConsoleStop(nullptr);
-  EXPECT_TRUE(ConsoleStopHandler(CTRL_C_EVENT));
-  EXPECT_EQ(stops, 2);
-}
-
 }  // namespace
 }  // namespace vantrelo

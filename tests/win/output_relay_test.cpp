@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/handles_win32.h"
-#include "base/output_relay_win32.h"
+#include "twin/output_relay_win32.h"
 #include "temp_folder.h"
 
 namespace vantrelo {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/handles_win32.h"
-#include "base/utf8_stream.h"
+#include "twin/utf8_stream.h"
 
 namespace vantrelo {
 

@@ -1,4 +1,4 @@
-#include "base/stop_request_win32.h"
+#include "twin/stop_requester_win32.h"
 
 #include "base/stop_request.h"
 #include "base/text_win32.h"
@@ -24,19 +24,6 @@ DWORD TStopRequester::Create(DWORD processId) {
 void TStopRequester::Request() {
   requested_ = true;
   if (HANDLE h = eventForRequests_) SetEvent(h);
-}
-
-void TStopRequester::Finished(DWORD exitCode) {
-  exitCode_ = exitCode;
-  if (finished_) SetEvent(finished_.Get());
-}
-
-bool TStopRequester::OnConsoleEvent(DWORD event, DWORD closeWaitMs, std::optional<DWORD>* finishedCode) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return false;
-  Request();
-  if (event == CTRL_CLOSE_EVENT && finished_ && WaitForSingleObject(finished_.Get(), closeWaitMs) == WAIT_OBJECT_0)
-    *finishedCode = exitCode_.load();
-  return true;
 }
 
 }  // namespace vantrelo

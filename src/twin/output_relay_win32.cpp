@@ -1,4 +1,4 @@
-#include "base/output_relay_win32.h"
+#include "twin/output_relay_win32.h"
 
 #include <algorithm>
 #include <atomic>
