@@ -18,12 +18,12 @@ std::optional<int> BareFileCommand(const TArguments& args, TPrinter& printerObje
     ShowErrorBox(caption, "The file \"" + file + "\" does not exist.");
     return kExitFileMissing;
   }
-  const std::string settings = SettingsFileName(args.ParamStr(0));
+  TSettingsSnapshot settings(SettingsFileName(args.ParamStr(0)));
   const TPrintSelection selection = SelectPrintTarget(printerObject, settings, args.OptionValue('p'), file);
   if (!selection.settings.Ok()) {
     // The file would choose its printer, but cannot be read: no label goes anywhere else.
     ShowErrorBox(caption, "Could not print \"" + ExtractFileName(file) + "\".\r\n\r\n" +
-                              SettingsUnreadableText(settings, selection.settings));
+                              SettingsUnreadableText(settings.File(), selection.settings));
     return kExitPrintFailed;
   }
   const std::string& printer = selection.printer;

@@ -6,7 +6,8 @@
 namespace vantrelo {
 
 int HelpCommand(const TArguments& args, const std::string& caption, TPrinter& printer) {
-  ConsoleWriteLine(BuildHelpText(caption, printer, SettingsFileName(args.ParamStr(0))));
+  TSettingsSnapshot settings(SettingsFileName(args.ParamStr(0)));
+  ConsoleWriteLine(BuildHelpText(caption, printer, settings));
   return kExitDone;
 }
 

@@ -16,10 +16,10 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     ConsoleWriteLine("The specified file does not exist!");
     return kExitFileMissing;
   }
-  const std::string settings = SettingsFileName(args.ParamStr(0));
+  TSettingsSnapshot settings(SettingsFileName(args.ParamStr(0)));
   const TPrintSelection selection = SelectPrintTarget(printerObject, settings, args.OptionValue('p'), file);
   if (!selection.settings.Ok()) {
-    ConsoleWriteLine(SettingsUnreadableText(settings, selection.settings) + " Nothing was printed.");
+    ConsoleWriteLine(SettingsUnreadableText(settings.File(), selection.settings) + " Nothing was printed.");
     return kExitPrintFailed;
   }
   const std::optional<TPrintTarget>& target = selection.target;

@@ -1,7 +1,7 @@
 #include "base/console.h"
 #include "base/text.h"
 #include "cli/commands.h"
-#include "printing/print_target.h"
+#include "printing/printer_selection.h"
 #include "settings/extensions.h"
 #include "settings/settings.h"
 
@@ -14,7 +14,7 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   // An empty name removes the stored choice, so only a named printer must be installed.
   const std::string settings = SettingsFileName(args.ParamStr(0));
   TSettingsSnapshot stored(settings);
-  if (!printer.empty() && !FindPrintTarget(printerObject, [&stored] { return stored.Values(); }, printer)) {
+  if (!printer.empty() && !PrinterExists(printerObject, stored, printer)) {
     if (stored.WasRead() && !stored.Result().Ok()) {
       // Whether it names a network printer cannot be known: the settings file cannot be read.
       ConsoleWriteLine("Could not write " + settings + ". " + SettingsRefusalText(stored.Result(), {}, {}, {}));
@@ -23,26 +23,17 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
     ConsoleWriteLine("The specified printer does not exist!");
     return kExitPrinterMissing;
   }
-  std::string ext;
-  if (args.GetLongOption("ext", value)) ext = NormalizeExtension(value);
-
-  std::string section, key, line;
-  if (!ext.empty()) {
-    section = kExtensionsSection, key = ext;
-    line = "Printer for ." + ext + " files: " + printer;
-  } else {
-    section = kSettingsSection, key = kDefaultPrinterKey;
-    line = "Default printer: " + printer;
-  }
-  const TSettingsResult result =
-      printer.empty() ? RemoveSetting(settings, section, key) : StoreSetting(settings, section, key, printer);
+  TPrinterChoiceKey choice;
+  if (args.GetLongOption("ext", value)) choice.extension = NormalizeExtension(value);
+  const TSettingsResult result = StorePrinterChoice(settings, choice, printer);
   if (!result.Ok()) {
-    const std::string reason = SettingsRefusalText(result, section, key, printer);
+    const std::string reason = SettingsRefusalText(result, choice.Section(), choice.Key(), printer);
     ConsoleWriteLine("Could not write " + settings + ". " +
                      (reason.empty() ? "Make sure the folder is writable." : reason));
     return kExitWriteFailed;
   }
-  ConsoleWriteLine(line);
+  ConsoleWriteLine(choice.extension.empty() ? "Default printer: " + printer
+                                            : "Printer for ." + choice.extension + " files: " + printer);
   return kExitDone;
 }
 

@@ -3,7 +3,7 @@
 #include "base/console.h"
 #include "base/text.h"
 #include "cli/commands.h"
-#include "printing/print_target.h"
+#include "printing/printer_selection.h"
 #include "printing/printer_address.h"
 #include "settings/settings.h"
 #include "watch/hot_folder.h"
@@ -18,7 +18,8 @@ int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::str
   }
   const std::string settings = SettingsFileName(args.ParamStr(0));
   const std::string explicitName = Trim(args.OptionValue('p'));
-  if (!explicitName.empty() && !FindPrintTarget(printerObject, settings, explicitName)) {
+  TSettingsSnapshot stored(settings);
+  if (!explicitName.empty() && !PrinterExists(printerObject, stored, explicitName)) {
     ConsoleWriteLine("The specified printer does not exist!");
     // A direct address that cannot be used says why, on a line of its own, as for -f.
     if (const std::string problem = DirectAddressProblem(explicitName); !problem.empty()) ConsoleWriteLine(problem);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "printing/network_printers.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -24,8 +25,8 @@ struct THelpFacts {
 // The usage text: every line, the last included, ends in CR LF.
 std::string FormatHelpText(const std::string& caption, const THelpFacts& facts);
 
-// FormatHelpText with this computer's facts: the version resource, the settings file `settingsFile`
-// and its stored default printer, the installed printers and today's year. Changes nothing.
-std::string BuildHelpText(const std::string& caption, TPrinter& printer, const std::string& settingsFile);
+// FormatHelpText with this computer's facts: the version resource, the settings file and its
+// stored default printer, the installed printers and today's year. Changes nothing.
+std::string BuildHelpText(const std::string& caption, TPrinter& printer, TSettingsSnapshot& settings);
 
 }  // namespace vantrelo

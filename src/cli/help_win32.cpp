@@ -8,15 +8,14 @@
 
 namespace vantrelo {
 
-std::string BuildHelpText(const std::string& caption, TPrinter& printer, const std::string& settingsFile) {
+std::string BuildHelpText(const std::string& caption, TPrinter& printer, TSettingsSnapshot& settings) {
   THelpFacts facts;
   facts.Version = GetVersionString();
-  facts.SettingsPath = settingsFile;
-  const TSettingsRead settings = ReadSettings(settingsFile);
-  if (!settings.result.Ok()) facts.SettingsProblem = SettingsReadProblem(settings.result);
-  facts.DefaultPrinter = settings.values.DefaultPrinter();
+  facts.SettingsPath = settings.File();
+  if (!settings.Result().Ok()) facts.SettingsProblem = SettingsReadProblem(settings.Result());
+  facts.DefaultPrinter = settings.ValuesOrNone().DefaultPrinter();
   facts.Printers = printer.PrinterNames();
-  facts.NetworkPrinters = ConfiguredNetworkPrinters(printer, settings.values);
+  facts.NetworkPrinters = ConfiguredNetworkPrinters(printer, settings);
   SYSTEMTIME now = {};
   GetLocalTime(&now);
   facts.Year = now.wYear;

@@ -11,7 +11,7 @@
 #include "printing/network_printers.h"
 #include "printing/printer.h"
 #include "printing/printer_address.h"
-#include "settings/stored_settings.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -23,23 +23,16 @@ struct TPrintTarget {
   static TPrintTarget Installed(std::string name) { return {std::move(name), false, {}}; }
 };
 
-// The entries of [NetworkPrinters] in `settings`, each checked against the installed printers.
-std::vector<TNetworkPrinter> ConfiguredNetworkPrinters(TPrinter& printer, const TStoredSettings& settings);
+// The entries of [NetworkPrinters] in `settings`, each checked against the installed printers; a
+// settings file that cannot be read holds none.
+std::vector<TNetworkPrinter> ConfiguredNetworkPrinters(TPrinter& printer, TSettingsSnapshot& settings);
 
 // The printers to choose from: the installed ones in list order, then the usable network ones.
-std::vector<std::string> PrinterChoices(TPrinter& printer, const TStoredSettings& settings);
+std::vector<std::string> PrinterChoices(TPrinter& printer, TSettingsSnapshot& settings);
 
 // What `name` (as given, not trimmed) stands for: an installed printer (letter case ignored), a
 // direct address, or a usable network printer of the settings; nothing when it is none of these.
-// The settings are asked for only when the name is neither an installed printer nor an address;
-// settings that cannot be read (nullptr) hold no network printer.
-std::optional<TPrintTarget> FindPrintTarget(TPrinter& printer, const TStoredSettingsAccess& settings,
-                                            const std::string& name);
-
-// The same over the settings file `settingsFile`, read when needed; a file that cannot be read
-// holds no network printers. (The window, which shows what it offers.)
-std::vector<std::string> PrinterChoices(TPrinter& printer, const std::string& settingsFile);
-std::optional<TPrintTarget> FindPrintTarget(TPrinter& printer, const std::string& settingsFile,
-                                            const std::string& name);
+// The settings are read only when the name is neither an installed printer nor an address.
+std::optional<TPrintTarget> FindPrintTarget(TPrinter& printer, TSettingsSnapshot& settings, const std::string& name);
 
 }  // namespace vantrelo

@@ -5,12 +5,11 @@
 
 namespace vantrelo {
 
-TPrinterChoice ChoosePrinter(std::string_view explicitName, std::string_view fileName,
-                             const TStoredSettingsAccess& settings,
+TPrinterChoice ChoosePrinter(std::string_view explicitName, std::string_view fileName, TSettingsSnapshot& settings,
                              const std::function<std::string()>& windowsDefault) {
   std::string name = Trim(explicitName);
   if (!name.empty()) return {name, TPrinterSource::Explicit};
-  const TStoredSettings* stored = settings();
+  const TStoredSettings* stored = settings.Values();
   if (!stored) return {{}, TPrinterSource::SettingsUnreadable};
   if (!fileName.empty()) {
     name = stored->ExtensionPrinter(NormalizeExtension(ExtractFileExt(fileName)));

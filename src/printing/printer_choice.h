@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/stored_settings.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -28,9 +28,9 @@ struct TPrinterChoice {
 // The printer for `fileName` (which may be empty), by the values alone: `explicitName` (the -p
 // value) trimmed; else the printer stored for the file's extension; else the stored default
 // printer; else `windowsDefault()`. The first step that names a printer decides, installed or
-// not. The settings are asked for only when -p names no printer; when they cannot be read
-// (nullptr), nothing is chosen: a label never goes to a printer that the file would not choose.
-TPrinterChoice ChoosePrinter(std::string_view explicitName, std::string_view fileName,
-                             const TStoredSettingsAccess& settings, const std::function<std::string()>& windowsDefault);
+// not. The settings are read only when -p names no printer; when they cannot be read, nothing is
+// chosen: a label never goes to a printer that the file would not choose.
+TPrinterChoice ChoosePrinter(std::string_view explicitName, std::string_view fileName, TSettingsSnapshot& settings,
+                             const std::function<std::string()>& windowsDefault);
 
 }  // namespace vantrelo

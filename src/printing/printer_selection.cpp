@@ -14,15 +14,19 @@ std::string WindowsDefaultPrinter(TPrinter& printer) {
   }
 }
 
+std::string ListedDefaultPrinter(TPrinter& printer) {
+  const std::vector<TSpoolerPrinter>& list = printer.Printers();
+  return list.empty() ? std::string() : list.front().Name;
+}
+
 TPrintSelection SelectPrintTarget(TPrinter& printer, TSettingsSnapshot& settings, const std::string& explicitName,
                                   const std::string& fileName) {
   TPrintSelection selection;
-  const TStoredSettingsAccess stored = [&settings] { return settings.Values(); };
   const TPrinterChoice choice =
-      ChoosePrinter(explicitName, fileName, stored, [&printer] { return WindowsDefaultPrinter(printer); });
+      ChoosePrinter(explicitName, fileName, settings, [&printer] { return WindowsDefaultPrinter(printer); });
   if (choice.source != TPrinterSource::SettingsUnreadable) {
     selection.printer = choice.name;
-    selection.target = FindPrintTarget(printer, stored, choice.name);
+    selection.target = FindPrintTarget(printer, settings, choice.name);
   }
   if (!selection.target && settings.WasRead() && !settings.Result().Ok()) {
     selection.settings = settings.Result();
@@ -31,25 +35,18 @@ TPrintSelection SelectPrintTarget(TPrinter& printer, TSettingsSnapshot& settings
   return selection;
 }
 
-TPrintSelection SelectPrintTarget(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
-                                  const std::string& fileName) {
-  TSettingsSnapshot settings(settingsFile);
-  return SelectPrintTarget(printer, settings, explicitName, fileName);
+std::string ResolvePrinter(TSettingsSnapshot& settings, const std::string& explicitName, const std::string& fileName,
+                           const std::function<std::string()>& windowsDefault) {
+  TPrinterChoice choice = ChoosePrinter(explicitName, fileName, settings, windowsDefault);
+  if (choice.source == TPrinterSource::SettingsUnreadable) {
+    TSettingsSnapshot none(settings.File(), TSettingsRead{});
+    choice = ChoosePrinter(explicitName, fileName, none, windowsDefault);
+  }
+  return choice.name;
 }
 
-std::string ResolvePrinter(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
-                           const std::string& fileName) {
-  TSettingsSnapshot settings(settingsFile);
-  static const TStoredSettings kNoSettings;
-  return ChoosePrinter(
-             explicitName, fileName,
-             [&settings] { return settings.Values() ? settings.Values() : &kNoSettings; },
-             [&printer] { return WindowsDefaultPrinter(printer); })
-      .name;
-}
-
-bool PrinterExists(TPrinter& printer, const std::string& settingsFile, const std::string& name) {
-  return FindPrintTarget(printer, settingsFile, name).has_value();
+bool PrinterExists(TPrinter& printer, TSettingsSnapshot& settings, const std::string& name) {
+  return FindPrintTarget(printer, settings, name).has_value();
 }
 
 }  // namespace vantrelo

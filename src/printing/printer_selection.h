@@ -1,6 +1,7 @@
 // Which printer a file goes to, and whether a printer is installed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,13 +9,17 @@
 #include "printing/printer_choice.h"
 #include "printing/printer.h"
 #include "settings/settings.h"
-#include "settings/stored_settings.h"
 
 namespace vantrelo {
 
 // The Windows default printer as the printer object selects it (the first listed when Windows
-// names none); empty when no printer is installed or it cannot be selected.
+// names none): the list refreshed and that printer opened; empty when no printer is installed or
+// it cannot be selected.
 std::string WindowsDefaultPrinter(TPrinter& printer);
+
+// The Windows default printer as the printer list names it (its first entry: the Windows default,
+// else the first printer listed), opening nothing: for what only shows a choice.
+std::string ListedDefaultPrinter(TPrinter& printer);
 
 // Where a print of one file goes.
 struct TPrintSelection {
@@ -25,21 +30,20 @@ struct TPrintSelection {
   TSettingsResult settings;
 };
 
-// The printer for `fileName` and what it stands for: ChoosePrinter over the settings file, read
-// only when needed, then FindPrintTarget. The one entry for everything that prints a file (-f, a
-// bare file, a watched folder); `settings` keeps one reading for several files.
+// The printer for `fileName` and what it stands for: ChoosePrinter over the settings (read only
+// when needed; the Windows default selected), then FindPrintTarget. The one entry for everything
+// that prints a file (-f, a bare file, a watched folder).
 TPrintSelection SelectPrintTarget(TPrinter& printer, TSettingsSnapshot& settings, const std::string& explicitName,
                                   const std::string& fileName);
-TPrintSelection SelectPrintTarget(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
-                                  const std::string& fileName);
 
-// ChoosePrinter's name over the settings file `settingsFile`; a file that cannot be read counts
-// as one without stored choices (the window, which shows the choice before it prints).
-std::string ResolvePrinter(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
-                           const std::string& fileName);
+// ChoosePrinter's name over the settings, with `windowsDefault` as its last step; settings that
+// cannot be read count as settings without stored choices (the window, which shows the choice
+// before it prints).
+std::string ResolvePrinter(TSettingsSnapshot& settings, const std::string& explicitName, const std::string& fileName,
+                           const std::function<std::string()>& windowsDefault);
 
 // True when `name` (as given, not trimmed) is a listed printer, letter case ignored, or a network
-// printer: one named in the settings file `settingsFile` or a direct address.
-bool PrinterExists(TPrinter& printer, const std::string& settingsFile, const std::string& name);
+// printer: one named in the settings or a direct address.
+bool PrinterExists(TPrinter& printer, TSettingsSnapshot& settings, const std::string& name);
 
 }  // namespace vantrelo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,21 +56,38 @@ struct TSettingsRead {
 };
 TSettingsRead ReadSettings(const std::string& file);
 
-// The settings file of one command, read when first asked for and then kept: a print reads it
+// The one handle through which everything reads the settings: the settings file of one command
+// (or of one file of a hot folder), read when first asked for and then kept, so a print reads it
 // only when the printer it is given cannot be found without it.
 class TSettingsSnapshot {
  public:
-  explicit TSettingsSnapshot(std::string file) : file_(std::move(file)) {}
+  // The file `file`, read (ReadSettings) on the first question.
+  explicit TSettingsSnapshot(std::string file);
+  // The file `file`, read by `read` on the first question.
+  TSettingsSnapshot(std::string file, std::function<TSettingsRead()> read)
+      : file_(std::move(file)), readFile_(std::move(read)) {}
+  // The file `file` as it was read already.
+  TSettingsSnapshot(std::string file, TSettingsRead read) : file_(std::move(file)), read_(std::move(read)) {}
+
   const std::string& File() const { return file_; }
   // Whether the file has been read (asked for) yet.
   bool WasRead() const { return read_.has_value(); }
   // The values; nullptr when the file exists but cannot be read (Result() says why).
-  const TStoredSettings* Values();
+  const TStoredSettings* Values() { return Result().Ok() ? &read_->values : nullptr; }
+  // The values, or none at all when the file cannot be read (for what only shows a choice).
+  const TStoredSettings& ValuesOrNone() {
+    static const TStoredSettings kNone;
+    return Values() ? *Values() : kNone;
+  }
   // The outcome of the reading (made now if not yet).
-  const TSettingsResult& Result();
+  const TSettingsResult& Result() {
+    if (!read_) read_ = readFile_ ? readFile_() : TSettingsRead{};
+    return read_->result;
+  }
 
  private:
   std::string file_;
+  std::function<TSettingsRead()> readFile_;
   std::optional<TSettingsRead> read_;
 };
 
@@ -77,10 +95,6 @@ class TSettingsSnapshot {
 
 // The stored value, trimmed; empty when the file, section or key is absent, or on any error.
 std::string ReadSetting(const std::string& file, const std::string& section, const std::string& key);
-// Every key of `section` with its value (as ReadSetting gives it), in file order; empty when the
-// file or the section is absent, or on any error.
-std::vector<std::pair<std::string, std::string>> ReadSettingsSection(const std::string& file,
-                                                                     const std::string& section);
 // True when the value was stored and the file written.
 bool WriteSetting(const std::string& file, const std::string& section, const std::string& key,
                   const std::string& value);
@@ -95,6 +109,11 @@ bool DeleteSetting(const std::string& file, const std::string& section, const st
 TSettingsResult StoreSetting(const std::string& file, const std::string& section, const std::string& key,
                              const std::string& value);
 TSettingsResult RemoveSetting(const std::string& file, const std::string& section, const std::string& key);
+
+// Stores `printer` as the choice `choice` (Vantrelo's default, or the printer of one extension);
+// an empty `printer` removes the choice. StoreSetting or RemoveSetting of its section and key.
+TSettingsResult StorePrinterChoice(const std::string& file, const TPrinterChoiceKey& choice,
+                                   const std::string& printer);
 
 // The sentence that explains a refusal, naming its cause; empty for None and CannotWrite, where
 // the caller's own words about a folder that cannot be written apply.

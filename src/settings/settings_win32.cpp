@@ -168,28 +168,11 @@ TSettingsRead ReadSettings(const std::string& path) {
   }
 }
 
-const TSettingsResult& TSettingsSnapshot::Result() {
-  if (!read_) read_ = ReadSettings(file_);
-  return read_->result;
-}
-
-const TStoredSettings* TSettingsSnapshot::Values() { return Result().Ok() ? &read_->values : nullptr; }
+TSettingsSnapshot::TSettingsSnapshot(std::string file)
+    : TSettingsSnapshot(file, [file] { return ReadSettings(file); }) {}
 
 std::string ReadSetting(const std::string& path, const std::string& section, const std::string& key) {
-  try {
-    return ReadSettings(path).values.Value(section, key);
-  } catch (...) {
-    return {};
-  }
-}
-
-std::vector<std::pair<std::string, std::string>> ReadSettingsSection(const std::string& path,
-                                                                     const std::string& section) {
-  try {
-    return ReadSettings(path).values.Section(section);
-  } catch (...) {
-    return {};
-  }
+  return TSettingsSnapshot(path).ValuesOrNone().Value(section, key);
 }
 
 TSettingsResult StoreSetting(const std::string& file, const std::string& section, const std::string& key,
@@ -215,6 +198,12 @@ TSettingsResult RemoveSetting(const std::string& file, const std::string& sectio
   } catch (...) {
     return {TSettingsError::CannotWrite, {}};
   }
+}
+
+TSettingsResult StorePrinterChoice(const std::string& file, const TPrinterChoiceKey& choice,
+                                   const std::string& printer) {
+  return printer.empty() ? RemoveSetting(file, choice.Section(), choice.Key())
+                         : StoreSetting(file, choice.Section(), choice.Key(), printer);
 }
 
 bool WriteSetting(const std::string& file, const std::string& section, const std::string& key,

@@ -21,10 +21,14 @@ std::vector<std::pair<std::string, std::string>> TStoredSettings::Section(std::s
   return entries;
 }
 
-std::string TStoredSettings::DefaultPrinter() const { return Value(kSettingsSection, kDefaultPrinterKey); }
+std::string TStoredSettings::DefaultPrinter() const { return PrinterChoice({}); }
 
 std::string TStoredSettings::ExtensionPrinter(std::string_view extension) const {
-  return extension.empty() ? std::string() : Value(kExtensionsSection, extension);
+  return extension.empty() ? std::string() : PrinterChoice({std::string(extension)});
+}
+
+std::string TStoredSettings::PrinterChoice(const TPrinterChoiceKey& choice) const {
+  return Value(choice.Section(), choice.Key());
 }
 
 std::string TStoredSettings::AssociatedExtensions() const {

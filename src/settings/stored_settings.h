@@ -2,7 +2,6 @@
 // typed read of each over the file's parsed contents. Portable: the file is read elsewhere.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +19,15 @@ inline constexpr char kExtensionsSection[] = "Extensions";
 // Network printers: the key is the name shown, the value an address "host[:port]".
 inline constexpr char kNetworkPrintersSection[] = "NetworkPrinters";
 
+// A stored printer choice: Vantrelo's default printer (no extension), or the printer for the files
+// with one normalised extension. The one place that says where each choice is kept.
+struct TPrinterChoiceKey {
+  std::string extension;
+
+  std::string Section() const { return extension.empty() ? kSettingsSection : kExtensionsSection; }
+  std::string Key() const { return extension.empty() ? kDefaultPrinterKey : extension; }
+};
+
 // The values of one reading of the settings file. Every value is trimmed; an absent one is empty.
 class TStoredSettings {
  public:
@@ -29,6 +37,8 @@ class TStoredSettings {
   // (IsReadableSettingsText) hold none.
   static TStoredSettings FromBytes(std::string bytes);
 
+  // The printer of a stored choice; empty when none is stored.
+  std::string PrinterChoice(const TPrinterChoiceKey& choice) const;
   // Vantrelo's default printer.
   std::string DefaultPrinter() const;
   // The printer stored for files with the normalised extension `extension`; empty for an empty
@@ -46,9 +56,5 @@ class TStoredSettings {
  private:
   TIniFile ini_;
 };
-
-// The settings as a reader gets them once it needs them: nullptr when the settings file exists
-// but cannot be read (a reader that has no settings file gets empty settings).
-using TStoredSettingsAccess = std::function<const TStoredSettings*()>;
 
 }  // namespace vantrelo

@@ -183,8 +183,9 @@ void THotFolder::ProcessQueue(HANDLE unwatch) {
     for (auto& [place, entry] : arrivals_.Queue()) {
       if (entry.notBefore > now) continue;
       if (!entry.printerKey.empty() && waiting_.Waiting(entry.printerKey, now)) continue;
+      TSettingsSnapshot settings(options_.settingsFile);  // read afresh for each file
       const THotFolderPrinter choice =
-          PrinterForFile(printer_, options_.settingsFile, options_.explicitPrinter, JoinPath(folders_.folder, entry.name));
+          PrinterForFile(printer_, settings, options_.explicitPrinter, JoinPath(folders_.folder, entry.name));
       entry.printerKey = choice.key;
       if (waiting_.Waiting(choice.key, now)) continue;  // the files before it for this printer wait
       if (!choice.target) {

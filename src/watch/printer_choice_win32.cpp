@@ -7,13 +7,13 @@
 
 namespace vantrelo {
 
-THotFolderPrinter PrinterForFile(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
+THotFolderPrinter PrinterForFile(TPrinter& printer, TSettingsSnapshot& settings, const std::string& explicitName,
                                  const std::string& file) {
   THotFolderPrinter choice;
-  TPrintSelection selection = SelectPrintTarget(printer, settingsFile, explicitName, file);
+  TPrintSelection selection = SelectPrintTarget(printer, settings, explicitName, file);
   if (!selection.settings.Ok()) {
     choice.key = "settings";
-    choice.subject = "the settings file " + settingsFile;
+    choice.subject = "the settings file " + settings.File();
     choice.why = SettingsReadProblem(selection.settings) + ".";
     return choice;
   }
@@ -30,7 +30,7 @@ THotFolderPrinter PrinterForFile(TPrinter& printer, const std::string& settingsF
       printer.SetToDefaultPrinter();
     } catch (...) {
     }
-    selection = SelectPrintTarget(printer, settingsFile, explicitName, file);
+    selection = SelectPrintTarget(printer, settings, explicitName, file);
   }
   choice.key = "printer:" + NameKey(selection.printer);
   choice.subject = selection.printer;

@@ -8,6 +8,7 @@
 
 #include "printing/print_target.h"
 #include "printing/printer.h"
+#include "settings/settings.h"
 
 namespace vantrelo {
 
@@ -22,10 +23,10 @@ struct THotFolderPrinter {
   std::string key;
 };
 
-// `file` is the file's path (its extension chooses). A settings file that exists but cannot be
-// read makes the file wait: printing to the Windows default instead of the printer the settings
-// name would put a label on the wrong printer.
-THotFolderPrinter PrinterForFile(TPrinter& printer, const std::string& settingsFile, const std::string& explicitName,
+// `file` is the file's path (its extension chooses); `settings` are read for this file alone. A
+// settings file that exists but cannot be read makes the file wait: printing to the Windows
+// default instead of the printer the settings name would put a label on the wrong printer.
+THotFolderPrinter PrinterForFile(TPrinter& printer, TSettingsSnapshot& settings, const std::string& explicitName,
                                  const std::string& file);
 
 }  // namespace vantrelo

@@ -15,6 +15,7 @@
 #include "base/stop_watch_win32.h"
 #include "printing/print_pump.h"
 #include "printing/printer.h"
+#include "settings/settings.h"
 #include "window/background_task.h"
 #include "window/controls.h"
 #include "window/dialogs.h"
@@ -61,9 +62,9 @@ class TForm1 : public TForm {
   const std::string& ShutdownBlockReason() const { return shutdownReason_; }
 
   void FormCreate();
-  void CreateAddedControls();
+  void CreateAddedControls(TSettingsSnapshot& settings);
   int ScaleDesignSize(int v) const;
-  void SelectPrinterForFile(const std::string& path);
+  void SelectPrinterForFile(const std::string& path, TSettingsSnapshot& settings);
   void UpdateExtensionPrinterButton();
   void ShowPendingMessage();
 

@@ -75,14 +75,14 @@ std::string ExpandFileName(const std::string& path) {
 }
 
 // Stores a printer choice, or says why it could not be stored.
-void StorePrinterChoice(const std::string& file, const std::string& section, const std::string& key,
-                        const std::string& name, const std::string& done) {
-  const TSettingsResult result = StoreSetting(file, section, key, name);
+void SavePrinterChoice(const std::string& file, const TPrinterChoiceKey& choice, const std::string& name,
+                       const std::string& done) {
+  const TSettingsResult result = StorePrinterChoice(file, choice, name);
   if (result.Ok()) {
     ShowMessage(done);
     return;
   }
-  const std::string reason = SettingsRefusalText(result, section, key, name);
+  const std::string reason = SettingsRefusalText(result, choice.Section(), choice.Key(), name);
   ShowMessage("Could not save the settings to " + file + "\r\n" +
               (reason.empty() ? "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo)." : reason));
 }
@@ -156,11 +156,13 @@ void TForm1::FormCreate() {
   std::string path;
   commandExitCode_ = ProcessCommandLine(args_, printer_, Caption(), path, PendingMessage);
   if (commandExitCode_) return;  // a command ran: the window is never built
-  CreateAddedControls();
+  // The settings are read once for everything the window shows at its start.
+  TSettingsSnapshot settings(settingsFile_);
+  CreateAddedControls(settings);
   OpenDialog1->Filter = kOpenDialogFilter;
-  ComboBox1->SetItems(PrinterChoices(printer_, settingsFile_));
+  ComboBox1->SetItems(PrinterChoices(printer_, settings));
   if (!path.empty() && FileExists(path)) Edit1->SetText(ExpandFileName(path));
-  SelectPrinterForFile(Edit1->Text());
+  SelectPrinterForFile(Edit1->Text(), settings);
   UpdateExtensionPrinterButton();
   if (!PendingMessage.empty()) Application().QueueAsyncCall([this] { ShowPendingMessage(); });
   // Once the window is up: a stop asked for before is still seen (the twin's event stays set).
@@ -179,7 +181,7 @@ void TForm1::StopRequested() {
   Close();  // once the print has ended, when one runs
 }
 
-void TForm1::CreateAddedControls() {
+void TForm1::CreateAddedControls(TSettingsSnapshot& settings) {
   auto S = [this](int v) { return ScaleDesignSize(v); };
   ComboBox1->SetWidth(S(300));
 
@@ -211,7 +213,7 @@ void TForm1::CreateAddedControls() {
 
   ExtensionsEdit = Create<TEdit>("ExtensionsEdit");
   ExtensionsEdit->SetBounds(S(10), S(26), S(414), S(23));
-  ExtensionsEdit->SetText(ReadSettings(settingsFile_).values.AssociatedExtensions());
+  ExtensionsEdit->SetText(settings.ValuesOrNone().AssociatedExtensions());
   if (ExtensionsEdit->Text().empty()) ExtensionsEdit->SetText(kDefaultExtensionList);
   ExtensionsEdit->SetParent(AssociationGroupBox);
   ExtensionsLabel->FocusControl = ExtensionsEdit;
@@ -233,8 +235,10 @@ void TForm1::CreateAddedControls() {
   SetClientHeight(S(374));
 }
 
-void TForm1::SelectPrinterForFile(const std::string& path) {
-  const std::string name = ResolvePrinter(printer_, settingsFile_, "", path);
+void TForm1::SelectPrinterForFile(const std::string& path, TSettingsSnapshot& settings) {
+  // The Windows default as the list names it: the window only shows it, and opening it would cost
+  // the spooler's drivers before the window is up.
+  const std::string name = ResolvePrinter(settings, "", path, [this] { return ListedDefaultPrinter(printer_); });
   const std::vector<std::string>& items = ComboBox1->Items();
   for (size_t i = 0; i < items.size(); ++i) {
     if (printer_.SameName(items[i], name)) {
@@ -262,7 +266,8 @@ void TForm1::Button1Click() {
     Edit1->SetText(OpenDialog1->FileName);
   else
     Edit1->SetText("");  // cancelling clears a file chosen before
-  SelectPrinterForFile(Edit1->Text());
+  TSettingsSnapshot settings(settingsFile_);
+  SelectPrinterForFile(Edit1->Text(), settings);
   UpdateExtensionPrinterButton();
 }
 
@@ -290,7 +295,8 @@ void TForm1::Button2Click() {
         [this, file, printerName, settingsFile = settingsFile_, control = TPrintControl{printCancel_.get(), printProgress_.get()}] {
           // A printer listed here is an installed one or a network one of the settings; one that is
           // neither by now goes to the spooler, which says it does not exist.
-          const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settingsFile, printerName);
+          TSettingsSnapshot settings(settingsFile);
+          const std::optional<TPrintTarget> target = FindPrintTarget(printer_, settings, printerName);
           PrintRawFile(printer_, file, target ? *target : TPrintTarget::Installed(printerName), control);
         },
         [window = Handle()] { PostMessageW(window, kPrintEndedMessage, 0, 0); });
@@ -417,16 +423,14 @@ void TForm1::SetDefaultButtonClick() {
     return;
   }
   const std::string name = ComboBox1->SelectedText();
-  StorePrinterChoice(settingsFile_, kSettingsSection, kDefaultPrinterKey, name,
-                     "\"" + name + "\" is now the default printer for Vantrelo.");
+  SavePrinterChoice(settingsFile_, {}, name, "\"" + name + "\" is now the default printer for Vantrelo.");
 }
 
 void TForm1::ExtensionPrinterButtonClick() {
   const std::string ext = NormalizeExtension(ExtractFileExt(Edit1->Text()));
   if (ext.empty() || ComboBox1->ItemIndex() < 0) return;
   const std::string name = ComboBox1->SelectedText();
-  StorePrinterChoice(settingsFile_, kExtensionsSection, ext, name,
-                     "." + ext + " files will always be printed to \"" + name + "\".");
+  SavePrinterChoice(settingsFile_, {ext}, name, "." + ext + " files will always be printed to \"" + name + "\".");
 }
 
 void TForm1::AssociateButtonClick() {

@@ -6,23 +6,9 @@ import unittest
 import harness
 from harness import CAPTION
 
-USAGE = [
-    "",
-    "USAGE:",
-    "  vantrelo.exe <file>                          Print <file> (printer from vantrelo.ini)",
-    "  vantrelo.exe -f <file> [-p <printer>]        Print <file> (console mode)",
-    "  vantrelo.exe --set-default=<printer>         Save the default printer",
-    "  vantrelo.exe --set-default=<printer> --ext=<ext>",
-    "                                               Save the printer for one file extension",
-    "  vantrelo.exe --register[=<ext1,ext2,...>]    Open these file types with Vantrelo",
-    "                                               (default: zpl,epl,dpl,ipl)",
-    "  vantrelo.exe --unregister                    Remove the file associations",
-    "  vantrelo.exe -v | --version",
-    "  vantrelo.exe -h | --help",
-    "",
-    "Printer selection order: -p, [Extensions] in vantrelo.ini, DefaultPrinter in vantrelo.ini, Windows default "
-    "printer.",
-]
+# The usage lines between the copyright and the settings file's line: the unit test's fixture.
+with open(os.path.join(harness.REPO, "tests", "unit", "data", "usage.txt"), encoding="utf-8", newline="") as f:
+    USAGE = f.read().split("\r\n")[:-1]
 
 
 class HelpText(harness.TestCase):

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace vantrelo {
 namespace {
@@ -18,27 +23,22 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-const std::vector<std::string> kFixedLines = {
-    "Corvanti Vantrelo Utility 1.1.0.0",
-    "Copyright (C) 2024-2026 Corvanti",
-    "",
-    "USAGE:",
-    "  vantrelo.exe <file>                          Print <file> (printer from vantrelo.ini)",
-    "  vantrelo.exe -f <file> [-p <printer>]        Print <file> (console mode)",
-    "  vantrelo.exe --set-default=<printer>         Save the default printer",
-    "  vantrelo.exe --set-default=<printer> --ext=<ext>",
-    "                                               Save the printer for one file extension",
-    "  vantrelo.exe --register[=<ext1,ext2,...>]    Open these file types with Vantrelo",
-    "                                               (default: zpl,epl,dpl,ipl)",
-    "  vantrelo.exe --unregister                    Remove the file associations",
-    "  vantrelo.exe -v | --version",
-    "  vantrelo.exe -h | --help",
-    "",
-    "Printer selection order: -p, [Extensions] in vantrelo.ini, DefaultPrinter in vantrelo.ini, Windows default "
-    "printer.",
-    "Settings file: C:\\Tools\\Vantrelo\\vantrelo.ini",
-    "",
-};
+// The usage lines between the copyright and the settings file's line: the fixture that the
+// end-to-end test of -h reads too.
+std::vector<std::string> UsageLines() {
+  std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "data" / "usage.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(text.empty()) << "tests/unit/data/usage.txt";
+  return Lines(text);
+}
+
+const std::vector<std::string> kFixedLines = [] {
+  std::vector<std::string> lines = {"Corvanti Vantrelo Utility 1.1.0.0", "Copyright (C) 2024-2026 Corvanti"};
+  for (const std::string& line : UsageLines()) lines.push_back(line);
+  lines.push_back("Settings file: C:\\Tools\\Vantrelo\\vantrelo.ini");
+  lines.push_back("");
+  return lines;
+}();
 
 THelpFacts Facts() {
   THelpFacts f;

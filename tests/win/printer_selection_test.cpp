@@ -2,7 +2,9 @@
 // printer, the Windows default printer; each step decides alone.
 #include "printing/printer_selection.h"
 
+#include "base/handles_win32.h"
 #include "base/text_win32.h"
+#include "printer_choice_cases.h"
 #include "printing_fixture.h"
 #include "settings/settings.h"
 
@@ -12,47 +14,71 @@ namespace {
 class PrinterSelection : public TPrintingTest {
  protected:
   void Settings(const std::string& text) { folder.Write("vantrelo.ini", text); }
-  std::string Resolve(const std::string& explicitName, const std::string& fileName) {
-    return ResolvePrinter(printer, settingsFile, explicitName, fileName);
+  // As the window chooses (the Windows default as the list names it) and as a print does (the
+  // Windows default selected).
+  std::string Shown(const std::string& explicitName, const std::string& fileName) {
+    TSettingsSnapshot settings(settingsFile);
+    return ResolvePrinter(settings, explicitName, fileName, [&] { return ListedDefaultPrinter(printer); });
   }
-  bool Exists(const std::string& name) { return PrinterExists(printer, settingsFile, name); }
+  std::string Resolve(const std::string& explicitName, const std::string& fileName) {
+    TSettingsSnapshot settings(settingsFile);
+    return ResolvePrinter(settings, explicitName, fileName, [&] { return WindowsDefaultPrinter(printer); });
+  }
+  TPrintSelection Select(const std::string& explicitName, const std::string& fileName) {
+    TSettingsSnapshot settings(settingsFile);
+    return SelectPrintTarget(printer, settings, explicitName, fileName);
+  }
+  bool Exists(const std::string& name) {
+    TSettingsSnapshot settings(settingsFile);
+    return PrinterExists(printer, settings, name);
+  }
 };
 
-TEST_F(PrinterSelection, ExplicitPrinterDecidesWithoutLookingFurther) {
-  Settings("[Settings]\r\nDefaultPrinter=Office\r\n\r\n[Extensions]\r\nzpl=Office\r\n");
-  EXPECT_EQ(Resolve(" \tNowhere  ", "label.zpl"), "Nowhere");  // trimmed, installed or not
-  EXPECT_FALSE(spooler.Called("Enum"));
+// The rule's own table, over a real settings file and the printer object. A settings file that
+// cannot be read is one another program holds.
+TEST_F(PrinterSelection, EachStepDecidesInItsOrder) {
+  for (const TPrinterChoiceCase& c : PrinterChoiceCases()) {
+    SCOPED_TRACE(std::string("-p '") + c.explicitName + "' " + c.file);
+    TFakeSpooler spooler;
+    spooler.Reported = {LocalPrinter("Office"), LocalPrinter("Label1")};
+    spooler.Default = "Label1";
+    if (!c.windowsDefault) spooler.Reported.clear();
+    TWinPrinter printer(spooler);
+    Settings(c.settings.value_or("[Settings]\r\nDefaultPrinter=Office\r\n"));
+    TFileHandle holder;
+    if (!c.settings)
+      holder.Reset(CreateFileW(Wide(settingsFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    TSettingsSnapshot settings(settingsFile);
+    const TPrintSelection selection = SelectPrintTarget(printer, settings, c.explicitName, c.file);
+    // A -p name that is not installed may name a network printer of the settings: they are read
+    // for it, and when they cannot be, nothing is chosen either.
+    const bool unreadable =
+        !c.settings && (c.source != TPrinterSource::Explicit || printer.IndexOf(c.chosen) < 0);
+    EXPECT_EQ(selection.printer, unreadable ? "" : c.chosen);
+    EXPECT_EQ(selection.settings.Ok(), !unreadable);
+  }
 }
 
-TEST_F(PrinterSelection, StoredChoicesDecideInTheirOrder) {
-  Settings(
-      "[Settings]\r\nDefaultPrinter=Office\r\n\r\n"
-      "[Extensions]\r\nzpl=Label1\r\nprn=Removed Printer\r\n=label\r\n");
-  const struct {
-    const char* file;
-    const char* printer;
-  } cases[] = {
-      {"C:\\Labels\\LABEL.ZPL", "Label1"},     // the key is the extension in lower case
-      {"shipping.label.zpl", "Label1"},
-      {"C:\\Labels\\old.prn", "Removed Printer"},  // a stored printer that is gone still ends the search
-      {"C:\\Labels\\label.epl", "Office"},
-      {"C:\\Labels\\a.zpl\\label", "Office"},  // the folder's dot is not the file's
-      {"C:\\Labels\\.zpl", "Office"},          // a name that only begins with a dot has no extension
-      {"", "Office"},                          // no file chosen yet
-  };
-  for (const auto& c : cases) EXPECT_EQ(Resolve("", c.file), c.printer) << c.file;
-  EXPECT_EQ(Resolve("   ", "label.zpl"), "Label1");  // a blank -p names no printer
-  EXPECT_FALSE(spooler.Called("Enum"));
-}
-
-TEST_F(PrinterSelection, WithoutStoredChoicesTheWindowsDefaultPrinterIsTaken) {
-  Settings("[Settings]\r\nDefaultPrinter=  \r\n");  // blank counts as not set
+TEST_F(PrinterSelection, StoredChoicesNeedNoPrinterList) {
+  Settings(kStoredChoices);
+  EXPECT_EQ(Resolve(" \tNowhere  ", "label.zpl"), "Nowhere");
   EXPECT_EQ(Resolve("", "label.zpl"), "Label1");
+  EXPECT_EQ(Resolve("", "label.epl"), "Office");
+  EXPECT_FALSE(spooler.Called("Enum"));
 }
 
 TEST_F(PrinterSelection, WithoutAWindowsDefaultTheFirstListedPrinterIsTaken) {
   spooler.Default.clear();
   EXPECT_EQ(Resolve("", "label.zpl"), "Office");
+  EXPECT_EQ(Shown("", "label.zpl"), "Office");
+}
+
+// The window shows the Windows default without opening it (a print selects it when it needs it).
+TEST_F(PrinterSelection, TheWindowsChoiceOpensNoPrinter) {
+  EXPECT_EQ(Shown("", "label.zpl"), "Label1");
+  EXPECT_FALSE(spooler.Called("Open"));
+  EXPECT_EQ(Resolve("", "label.zpl"), "Label1");
+  EXPECT_TRUE(spooler.Called("Open"));
 }
 
 TEST_F(PrinterSelection, NoPrintersAndNoSettingsGiveNoPrinter) {
@@ -96,7 +122,7 @@ TEST_F(PrinterSelection, ASettingsFileThatCannotBeReadStopsEveryPrintThatWouldCo
         {"socket://127.0.0.1:9100", "socket://127.0.0.1:9100"},
     };
     for (const auto& c : cases) {
-      const TPrintSelection selection = SelectPrintTarget(printer, settingsFile, c.explicitName, "label.zpl");
+      const TPrintSelection selection = Select(c.explicitName, "label.zpl");
       EXPECT_EQ(selection.target.has_value(), c.target != nullptr) << c.explicitName;
       if (c.target) {
         EXPECT_TRUE(selection.settings.Ok());
@@ -114,9 +140,9 @@ TEST_F(PrinterSelection, ASettingsFileThatCannotBeReadStopsEveryPrintThatWouldCo
 }
 
 TEST_F(PrinterSelection, AMissingFileAndAFolderOfThatNameAreNoSettings) {
-  EXPECT_TRUE(SelectPrintTarget(printer, settingsFile, "", "label.zpl").settings.Ok());
+  EXPECT_TRUE(Select("", "label.zpl").settings.Ok());
   ASSERT_TRUE(CreateDirectoryW(Wide(settingsFile).c_str(), nullptr));
-  const TPrintSelection selection = SelectPrintTarget(printer, settingsFile, "", "label.zpl");
+  const TPrintSelection selection = Select("", "label.zpl");
   EXPECT_TRUE(selection.settings.Ok());
   ASSERT_TRUE(selection.target.has_value());
   EXPECT_EQ(selection.target->name, "Label1");

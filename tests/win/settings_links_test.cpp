@@ -54,7 +54,8 @@ TEST_F(SettingsLinks, ALinkThatDoesNotLeadToAFileIsRefusedAndLeftAsItIs) {
     spooler.Reported = {LocalPrinter("Label1")};
     spooler.Default = "Label1";
     TWinPrinter printer(spooler);
-    const TPrintSelection selection = SelectPrintTarget(printer, file_, "", "label.zpl");
+    TSettingsSnapshot settings(file_);
+    const TPrintSelection selection = SelectPrintTarget(printer, settings, "", "label.zpl");
     EXPECT_EQ(selection.settings, c.readError);
     EXPECT_EQ(selection.target.has_value(), c.readError == TSettingsError::None);
 
