@@ -92,8 +92,8 @@ int wmain() {
   std::wstring commandLine = GetCommandLineW();
 
   TOutputPipe out, err;
-  if (DWORD e = out.Create(); e != 0) return CouldNotStart(*exePath, SystemErrorText(e));
-  if (DWORD e = err.Create(); e != 0) return CouldNotStart(*exePath, SystemErrorText(e));
+  if (const TStatus made = out.Create(); !made) return CouldNotStart(*exePath, made.Error().text);
+  if (const TStatus made = err.Create(); !made) return CouldNotStart(*exePath, made.Error().text);
 
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = sizeof startup;
@@ -119,12 +119,12 @@ int wmain() {
   out.CloseChildEnd();
   err.CloseChildEnd();
 
-  DWORD failure = Stop().Create(started.dwProcessId);
-  if (failure == 0 && ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) failure = GetLastError();
-  if (failure != 0) {
+  TStatus ready = Stop().Create(started.dwProcessId);
+  if (ready && ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) ready = LastSystemError();
+  if (!ready) {
     TerminateProcess(process.Get(), kExitStartupFailed);  // it never ran
     WaitForSingleObject(process.Get(), INFINITE);
-    return CouldNotStart(*exePath, SystemErrorText(failure));
+    return CouldNotStart(*exePath, ready.Error().text);
   }
 
   // As long as vantrelo.exe runs: a console waits as long for any program it starts.

@@ -13,6 +13,7 @@
 #include "base/file_reader_win32.h"
 #include "base/handles_win32.h"
 #include "base/paths.h"
+#include "base/system_error.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
@@ -47,16 +48,13 @@ bool IsTransientFileError(unsigned long error) {
   }
 }
 
-bool RetryTransient(const std::function<bool()>& attempt) {
+TStatus RetryTransient(const std::function<TStatus()>& attempt) {
   const ULONGLONG start = GetTickCount64();
   DWORD pause = 10;
   for (;;) {
-    if (attempt()) return true;
-    const DWORD error = GetLastError();
-    if (!IsTransientFileError(error) || GetTickCount64() - start >= kTransientBudgetMs) {
-      SetLastError(error);
-      return false;
-    }
+    TStatus outcome = attempt();
+    if (outcome || !IsTransientFileError(outcome.Error().code) || GetTickCount64() - start >= kTransientBudgetMs)
+      return outcome;
     Sleep(pause);
     pause = std::min<DWORD>(pause * 2, 200);
   }
@@ -242,12 +240,12 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
   DWORD pause = 5;
   for (int attempt = 1;; ++attempt) {
     TFileReader file;
-    DWORD error = 0;
-    bool opened = RetryTransient([&] {
-      if (file.Open(path, TFileReader::TSharing::ReadDelete)) return true;
-      error = GetLastError();
-      return false;
+    const TStatus open = RetryTransient([&]() -> TStatus {
+      if (file.Open(path, TFileReader::TSharing::ReadDelete)) return {};
+      return LastSystemError();
     });
+    bool opened = open.Ok();
+    DWORD error = opened ? 0 : open.Error().code;
     // A program that keeps the file open for writing (and lets others read it): read beside it.
     if (!opened && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
       opened = file.Open(path, TFileReader::TSharing::ReadWriteDelete);
@@ -307,7 +305,7 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
 
 bool IsExistsError(unsigned long error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
-bool RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags) {
+TStatus RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags) {
   const bool superseding = flags & FILE_RENAME_FLAG_POSIX_SEMANTICS;
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -316,18 +314,21 @@ bool RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags) {
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-  return SetFileInformationByHandle(h, superseding ? kFileRenameInfoEx : FileRenameInfo, info,
-                                    static_cast<DWORD>(buffer.size())) != FALSE;
+  if (!SetFileInformationByHandle(h, superseding ? kFileRenameInfoEx : FileRenameInfo, info,
+                                  static_cast<DWORD>(buffer.size())))
+    return LastSystemError();
+  return {};
 }
 
-bool WriteAll(HANDLE h, std::string_view bytes) {
+TStatus WriteAll(HANDLE h, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > (1u << 20) ? (1u << 20) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(h, bytes.data(), chunk, &written, nullptr)) return LastSystemError();
+    if (written == 0) return SystemError(ERROR_WRITE_FAULT);
     bytes.remove_prefix(written);
   }
-  return true;
+  return {};
 }
 
 }  // namespace vantrelo

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/file_stamp.h"
+#include "base/result.h"
 #include "base/paths.h"
 
 #ifndef FILE_RENAME_FLAG_REPLACE_IF_EXISTS
@@ -28,14 +29,14 @@ bool IsMissingFileError(unsigned long error);
 bool IsExistsError(unsigned long error);
 
 // Writes all of `bytes` to the open file `h`, in pieces as a write may take less.
-bool WriteAll(HANDLE h, std::string_view bytes);
+TStatus WriteAll(HANDLE h, std::string_view bytes);
 
 // Renames the open file `h` (opened with DELETE access) to `target`, a path as ApiPath gives it.
 // `flags`: 0 never replaces; FILE_RENAME_FLAG_REPLACE_IF_EXISTS replaces as a classic rename does
 // (refused while the target is open anywhere); adding FILE_RENAME_FLAG_POSIX_SEMANTICS makes it the
 // superseding rename of Windows 10 1607 and later, which replaces the target in one step even
 // while others hold it open with delete sharing.
-bool RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags);
+TStatus RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags);
 
 // Errors that a virus scanner, an indexer or a sync client causes while it holds a file for a
 // moment (sharing and lock violations, and the access-denied and replace errors that follow from
@@ -43,8 +44,8 @@ bool RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags);
 bool IsTransientFileError(unsigned long error);
 
 // Runs `attempt` until it succeeds, fails with an error that is not transient, or about two
-// seconds have passed, pausing a little longer after each failure. The last error is kept.
-bool RetryTransient(const std::function<bool()>& attempt);
+// seconds have passed, pausing a little longer after each failure; gives its last outcome.
+TStatus RetryTransient(const std::function<TStatus()>& attempt);
 
 // What a name in the file system is, as far as a write to it must know.
 enum class TNameKind {

@@ -18,4 +18,8 @@ std::string SystemErrorText(unsigned long code) {
   return result;
 }
 
+TError SystemError(unsigned long code) { return {SystemErrorText(code), code}; }
+
+TError LastSystemError() { return SystemError(GetLastError()); }
+
 }  // namespace vantrelo

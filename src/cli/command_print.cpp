@@ -26,7 +26,7 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   if (!target) {
     ConsoleWriteLine("The specified printer does not exist!");
     // A direct address that cannot be used says why, on a line of its own.
-    if (const std::string problem = DirectAddressProblem(selection.printer); !problem.empty()) ConsoleWriteLine(problem);
+    if (const TStatus address = CheckDirectAddress(selection.printer); !address) ConsoleWriteLine(address.Error().text);
     return kExitPrinterMissing;
   }
   return StoppablePrint(printerObject, file, *target,

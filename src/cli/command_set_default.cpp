@@ -6,6 +6,9 @@
 #include "settings/settings.h"
 
 namespace vantrelo {
+namespace {
+const char kMakeWritable[] = "Make sure the folder is writable.";
+}  // namespace
 
 int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   std::string value;
@@ -17,7 +20,8 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   if (!printer.empty() && !PrinterExists(printerObject, stored, printer)) {
     if (stored.WasRead() && !stored.Result().Ok()) {
       // Whether it names a network printer cannot be known: the settings file cannot be read.
-      ConsoleWriteLine("Could not write " + settings + ". " + SettingsRefusalText(stored.Result(), {}, {}, {}));
+      ConsoleWriteLine("Could not write " + settings + ". " +
+                       SettingsRefusalText(stored.Result(), {}, {}, {}, kMakeWritable));
       return kExitWriteFailed;
     }
     ConsoleWriteLine("The specified printer does not exist!");
@@ -27,9 +31,8 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject) {
   if (args.GetLongOption("ext", value)) choice.extension = NormalizeExtension(value);
   const TSettingsResult result = StorePrinterChoice(settings, choice, printer);
   if (!result.Ok()) {
-    const std::string reason = SettingsRefusalText(result, choice.Section(), choice.Key(), printer);
     ConsoleWriteLine("Could not write " + settings + ". " +
-                     (reason.empty() ? "Make sure the folder is writable." : reason));
+                     SettingsRefusalText(result, choice.Section(), choice.Key(), printer, kMakeWritable));
     return kExitWriteFailed;
   }
   ConsoleWriteLine(choice.extension.empty() ? "Default printer: " + printer

@@ -22,7 +22,7 @@ int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::str
   if (!explicitName.empty() && !PrinterExists(printerObject, stored, explicitName)) {
     ConsoleWriteLine("The specified printer does not exist!");
     // A direct address that cannot be used says why, on a line of its own, as for -f.
-    if (const std::string problem = DirectAddressProblem(explicitName); !problem.empty()) ConsoleWriteLine(problem);
+    if (const TStatus address = CheckDirectAddress(explicitName); !address) ConsoleWriteLine(address.Error().text);
     return kExitPrinterMissing;
   }
   THotFolderOptions options;

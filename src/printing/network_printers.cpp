@@ -7,10 +7,11 @@ std::vector<TNetworkPrinter> NetworkPrinters(const std::vector<std::pair<std::st
   std::vector<TNetworkPrinter> printers;
   for (const auto& [name, written] : entries) {
     TNetworkPrinter p{name, written, {}, {}};
-    std::string why;
-    if (!ParsePrinterAddress(written, p.address, why)) {
-      p.leftOut = "left out: " + why;
+    const TResult<TPrinterAddress> address = ParsePrinterAddress(written);
+    if (!address) {
+      p.leftOut = "left out: " + address.Error().text;
     } else {
+      p.address = address.Value();
       for (const std::string& other : installed)
         if (sameName(other, name)) p.leftOut = "not used: an installed printer has this name";
       for (const TNetworkPrinter& earlier : printers)

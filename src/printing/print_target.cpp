@@ -22,10 +22,9 @@ std::optional<TPrintTarget> FindPrintTarget(TPrinter& printer, TSettingsSnapshot
   if (name.empty()) return std::nullopt;
   if (printer.IndexOf(name) >= 0) return TPrintTarget::Installed(name);
   if (IsSocketAddress(name)) {
-    TPrintTarget target{name, true, {}};
-    std::string why;
-    if (ParsePrinterAddress(name, target.address, why)) return target;
-    return std::nullopt;
+    const TResult<TPrinterAddress> address = ParsePrinterAddress(name);
+    if (!address) return std::nullopt;
+    return TPrintTarget{name, true, address.Value()};
   }
   const std::vector<TNetworkPrinter> network = ConfiguredNetworkPrinters(printer, settings);
   if (const TNetworkPrinter* p = FindNetworkPrinter(

@@ -68,8 +68,9 @@ int TWinPrinter::IndexOf(std::string_view name) {
 
 void TWinPrinter::Open(int index, const std::string& asked) {
   const std::string name = list_[static_cast<size_t>(index)].Name;
-  TOpenPrinter opened(spooler_.Open(name), TPrinterCloser{&spooler_});
-  if (!opened) throw EPrinter("OpenPrinter exception : " + spooler_.LastErrorText());
+  const TResult<TSpooler::TPrinterHandle> open = spooler_.Open(name);
+  if (!open) throw EPrinter("OpenPrinter exception : " + open.Error().text);
+  TOpenPrinter opened(open.Value(), TPrinterCloser{&spooler_});
   if (!spooler_.ReadDeviceSettings(opened.Get(), name)) throw EPrinter("Printer \"" + asked + "\" doesn't exist.");
   handle_ = std::move(opened);  // closes the previous printer
   selected_ = index;
@@ -134,19 +135,19 @@ void TWinPrinter::BeginDoc() {
   if (selected_ < 0 && !list_.empty()) Open(0, list_[0].Name);
   if (!handle_) throw EPrinter("Printer handle not defined");
   // A driver that cannot be asked is taken for a classic one, as every printer was before.
-  const std::optional<std::uint32_t> driver = spooler_.DriverAttributes(handle_.Get());
-  const bool xps = driver && (*driver & kPrinterDriverXps);
-  if (!spooler_.StartDocument(handle_.Get(), xps ? kXpsPassDataType : kRawDataType)) {
-    const std::string reason = spooler_.LastErrorText();
+  const TResult<std::uint32_t> driver = spooler_.DriverAttributes(handle_.Get());
+  const bool xps = driver && (driver.Value() & kPrinterDriverXps);
+  if (const TStatus started = spooler_.StartDocument(handle_.Get(), xps ? kXpsPassDataType : kRawDataType); !started) {
     handle_.Reset();
-    throw EPrinter("The printer refused the document: " + reason);
+    throw EPrinter("The printer refused the document: " + started.Error().text);
   }
-  if (!xps && !spooler_.StartPage(handle_.Get())) {
-    // Ending the document would hand the spooler an empty job: it is abandoned instead.
-    const std::string reason = spooler_.LastErrorText();
-    spooler_.AbortDocument(handle_.Get());
-    handle_.Reset();
-    throw EPrinter("The printer refused the document: " + reason);
+  if (!xps) {
+    if (const TStatus page = spooler_.StartPage(handle_.Get()); !page) {
+      // Ending the document would hand the spooler an empty job: it is abandoned instead.
+      (void)spooler_.AbortDocument(handle_.Get());
+      handle_.Reset();
+      throw EPrinter("The printer refused the document: " + page.Error().text);
+    }
   }
   printing_ = true;
   pageStarted_ = !xps;
@@ -158,7 +159,7 @@ void TWinPrinter::Write(const void* data, std::uint64_t count, std::uint64_t& wr
   if (!handle_ || count == 0) return;
   const auto offered = static_cast<std::uint32_t>(std::min(count, kMaxWriteCount));
   std::uint32_t accepted = 0;
-  spooler_.Write(handle_.Get(), data, offered, accepted);
+  (void)spooler_.Write(handle_.Get(), data, offered, accepted);  // what it accepted is what counts
   // A spooler never takes more than it was offered; a count above that would be a lie.
   written = std::min(accepted, offered);
 }
@@ -167,11 +168,11 @@ void TWinPrinter::EndDoc() {
   if (!printing_) throw EPrinter("Printer is not printing");
   printing_ = false;
   if (!handle_) return;
-  if (pageStarted_) spooler_.EndPage(handle_.Get());
+  if (pageStarted_) (void)spooler_.EndPage(handle_.Get());  // the document's end decides
   // Only an ended document is printed: a spooler that fails to end it has not taken the job,
   // however many bytes it accepted.
-  if (!spooler_.EndDocument(handle_.Get()))
-    throw EPrinter("The spooler did not take the document: " + spooler_.LastErrorText());
+  if (const TStatus ended = spooler_.EndDocument(handle_.Get()); !ended)
+    throw EPrinter("The spooler did not take the document: " + ended.Error().text);
 }
 
 void TWinPrinter::AbortDoc() {
@@ -181,7 +182,7 @@ void TWinPrinter::AbortDoc() {
   TOpenPrinter printer = std::move(handle_);
   if (!printer) return;
   try {
-    spooler_.AbortDocument(printer.Get());
+    (void)spooler_.AbortDocument(printer.Get());  // nothing more can be done about a failure here
   } catch (...) {
     // Called while another error is being reported; that one is what the caller shows.
   }

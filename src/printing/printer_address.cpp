@@ -115,52 +115,43 @@ std::string TPrinterAddress::Text() const {
   return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-bool ParsePrinterAddress(std::string_view text, TPrinterAddress& address, std::string& why) {
+TResult<TPrinterAddress> ParsePrinterAddress(std::string_view text) {
   const std::string trimmed = Trim(text);
   std::string_view s = trimmed;
   if (IsSocketAddress(s)) s = SocketAddressPart(s);
-  if (s.empty()) {
-    why = "no address";
-    return false;
-  }
+  if (s.empty()) return TError{"no address"};
   // What a URL may hold besides host and port, and a raw printer's address does not.
   if (const size_t at = s.find('@'); at != std::string_view::npos && s.find_first_of("/?#") > at) {
-    why = Quoted(trimmed) + " holds a user name (" + Quoted(s.substr(0, at + 1)) +
-          "); a printer's address is only host[:port]";
-    return false;
+    return TError{Quoted(trimmed) + " holds a user name (" + Quoted(s.substr(0, at + 1)) +
+          "); a printer's address is only host[:port]"};
   }
   if (const size_t path = s.find_first_of("/?#"); path != std::string_view::npos) {
-    why = Quoted(trimmed) + " has " + Quoted(s.substr(path)) + " after the address; a printer's address is only "
-                                                              "host[:port]";
-    return false;
+    return TError{Quoted(trimmed) + " has " + Quoted(s.substr(path)) + " after the address; a printer's address is only "
+                                                              "host[:port]"};
   }
   std::string_view host, port;
   bool hasPort = false;
   if (s.front() == '[') {
     const size_t close = s.find(']');
     if (close == std::string_view::npos) {
-      why = Quoted(trimmed) + " has no closing \"]\"";
-      return false;
+      return TError{Quoted(trimmed) + " has no closing \"]\""};
     }
     host = s.substr(1, close - 1);
     std::string_view rest = s.substr(close + 1);
     if (!rest.empty()) {
       if (rest.front() != ':') {
-        why = Quoted(trimmed) + " has text after \"]\" that is no port";
-        return false;
+        return TError{Quoted(trimmed) + " has text after \"]\" that is no port"};
       }
       hasPort = true;
       port = rest.substr(1);
     }
     if (!IsIpv6Address(host)) {
-      why = Quoted(trimmed) + " holds no IPv6 address in its brackets";
-      return false;
+      return TError{Quoted(trimmed) + " holds no IPv6 address in its brackets"};
     }
   } else {
     const size_t colon = s.find(':');
     if (colon != std::string_view::npos && s.find(':', colon + 1) != std::string_view::npos) {
-      why = UnbracketedColonsReason(trimmed, s);
-      return false;
+      return TError{UnbracketedColonsReason(trimmed, s)};
     }
     host = s.substr(0, colon);
     if (colon != std::string_view::npos) {
@@ -170,18 +161,14 @@ bool ParsePrinterAddress(std::string_view text, TPrinterAddress& address, std::s
     bool valid = !host.empty();
     for (char c : host) valid = valid && IsHostChar(c);
     if (!valid) {
-      why = host.empty() ? Quoted(trimmed) + " has no host" : Quoted(trimmed) + " is no host name or address";
-      return false;
+      return TError{host.empty() ? Quoted(trimmed) + " has no host" : Quoted(trimmed) + " is no host name or address"};
     }
   }
   std::uint16_t number = kRawPrintPort;
   if (hasPort && !ParsePort(port, number)) {
-    why = Quoted(trimmed) + " has no valid port (1 to 65535) after \":\"";
-    return false;
+    return TError{Quoted(trimmed) + " has no valid port (1 to 65535) after \":\""};
   }
-  address.host = std::string(host);
-  address.port = number;
-  return true;
+  return TPrinterAddress{std::string(host), number};
 }
 
 bool IsSocketAddress(std::string_view printerName) {
@@ -192,14 +179,12 @@ std::string_view SocketAddressPart(std::string_view printerName) {
   return IsSocketAddress(printerName) ? printerName.substr(kScheme.size()) : std::string_view();
 }
 
-std::string DirectAddressProblem(std::string_view printerName) {
+TStatus CheckDirectAddress(std::string_view printerName) {
   if (!IsSocketAddress(printerName)) return {};
-  TPrinterAddress address;
-  std::string why;
-  if (ParsePrinterAddress(printerName, address, why)) return {};
-  if (Trim(SocketAddressPart(printerName)).empty())
-    return "No address follows \"socket://\".";
-  return "The address cannot be used: " + why + ".";
+  const TResult<TPrinterAddress> address = ParsePrinterAddress(printerName);
+  if (address) return {};
+  if (Trim(SocketAddressPart(printerName)).empty()) return TError{"No address follows \"socket://\"."};
+  return TError{"The address cannot be used: " + address.Error().text + "."};
 }
 
 }  // namespace vantrelo

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace vantrelo {
 
 inline constexpr std::uint16_t kRawPrintPort = 9100;
@@ -20,12 +22,12 @@ struct TPrinterAddress {
 };
 
 // Parses "host[:port]" (blanks around it ignored; a leading "socket://" too, as scripts write
-// addresses). False, with the reason in `why` (it quotes the text), for an empty address, a bad or
+// addresses). Fails, with a reason that quotes the text, for an empty address, a bad or
 // missing port after ":" (1 to 65535), a user name ("user@") or a path ("/queue") as URLs have
 // them, an unclosed bracket, brackets around no IPv6 address, an IPv6 address without brackets
 // (the advice to bracket it is given only for what is one), more than one ":" otherwise, or a host
 // with characters no host name or address holds.
-bool ParsePrinterAddress(std::string_view text, TPrinterAddress& address, std::string& why);
+TResult<TPrinterAddress> ParsePrinterAddress(std::string_view text);
 
 // Whether a printer name is a direct address: it begins with "socket://" (letter case ignored).
 bool IsSocketAddress(std::string_view printerName);
@@ -33,8 +35,8 @@ bool IsSocketAddress(std::string_view printerName);
 // The "host[:port]" part of a direct address.
 std::string_view SocketAddressPart(std::string_view printerName);
 
-// For a direct address that cannot be read, the line that says why (after "The specified printer
-// does not exist!"); empty for anything else.
-std::string DirectAddressProblem(std::string_view printerName);
+// A direct address that cannot be read fails with the line that says why (after "The specified
+// printer does not exist!"); anything else passes.
+TStatus CheckDirectAddress(std::string_view printerName);
 
 }  // namespace vantrelo

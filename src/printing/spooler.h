@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace vantrelo {
 
 // One printer as the spooler reports it (of PRINTER_INFO_2: name, port, attributes; of
@@ -59,33 +61,32 @@ class TSpooler {
   // The session of this process (ProcessIdToSessionId); nothing when the call fails.
   virtual std::optional<std::uint32_t> ProcessSessionId() = 0;
 
-  // OpenPrinterW with the name as listed. Null on failure (see LastErrorText).
-  virtual TPrinterHandle Open(const std::string& name) = 0;
+  // Every call that can fail gives the spooler's reason (a spooler function the system lacks
+  // included).
+
+  // OpenPrinterW with the name as listed.
+  virtual TResult<TPrinterHandle> Open(const std::string& name) = 0;
   // ClosePrinter.
   virtual void Close(TPrinterHandle printer) = 0;
-  // Reads the printer's device settings (DocumentPropertiesW); false when they cannot be read.
-  virtual bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) = 0;
+  // Reads the printer's device settings (DocumentPropertiesW).
+  virtual TStatus ReadDeviceSettings(TPrinterHandle printer, const std::string& name) = 0;
 
   // The attributes of the printer's driver (GetPrinterDriverW, level 8:
-  // dwPrinterDriverAttributes); nothing when the query fails.
-  virtual std::optional<std::uint32_t> DriverAttributes(TPrinterHandle printer) = 0;
+  // dwPrinterDriverAttributes).
+  virtual TResult<std::uint32_t> DriverAttributes(TPrinterHandle printer) = 0;
 
-  // StartDocPrinter, level 1: empty document name, no output file, the given data type. False
+  // StartDocPrinter, level 1: empty document name, no output file, the given data type. An error
   // when the spooler refuses the document.
-  virtual bool StartDocument(TPrinterHandle printer, const char* dataType) = 0;
+  virtual TStatus StartDocument(TPrinterHandle printer, const char* dataType) = 0;
   // StartPagePrinter.
-  virtual bool StartPage(TPrinterHandle printer) = 0;
+  virtual TStatus StartPage(TPrinterHandle printer) = 0;
   // WritePrinter; `written` is what the spooler accepted (0 when it refused).
-  virtual bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) = 0;
+  virtual TStatus Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) = 0;
   // EndPagePrinter, EndDocPrinter.
-  virtual bool EndPage(TPrinterHandle printer) = 0;
-  virtual bool EndDocument(TPrinterHandle printer) = 0;
+  virtual TStatus EndPage(TPrinterHandle printer) = 0;
+  virtual TStatus EndDocument(TPrinterHandle printer) = 0;
   // AbortPrinter: the spooler deletes the document begun, so nothing of it prints.
-  virtual bool AbortDocument(TPrinterHandle printer) = 0;
-
-  // The system's text for the error of the last call that failed (a missing spooler function
-  // included).
-  virtual std::string LastErrorText() = 0;
+  virtual TStatus AbortDocument(TPrinterHandle printer) = 0;
 
   // Printer names are compared as the spooler compares them: whole names, letter case ignored.
   virtual bool SameName(std::string_view a, std::string_view b) = 0;

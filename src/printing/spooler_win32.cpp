@@ -23,15 +23,15 @@ const TWinspoolFunctions& TWin32Spooler::Load() {
   return *functions_;
 }
 
-bool TWin32Spooler::Fail() {
-  lastError_ = GetLastError();
-  return false;
-}
+namespace {
 
-bool TWin32Spooler::Missing() {
-  lastError_ = ERROR_PROC_NOT_FOUND;
-  return false;
-}
+// A spooler function the system lacks.
+TError Missing() { return SystemError(ERROR_PROC_NOT_FOUND); }
+
+// The spooler call that just failed.
+TError Failed() { return LastSystemError(); }
+
+}  // namespace
 
 std::vector<TSpoolerPrinter> TWin32Spooler::Enumerate(unsigned long flags, unsigned long level) {
   const TWinspoolFunctions& f = Load();
@@ -92,19 +92,13 @@ std::optional<std::uint32_t> TWin32Spooler::ProcessSessionId() {
   return session;
 }
 
-TSpooler::TPrinterHandle TWin32Spooler::Open(const std::string& name) {
+TResult<TSpooler::TPrinterHandle> TWin32Spooler::Open(const std::string& name) {
   const TWinspoolFunctions& f = Load();
-  if (!f.OpenPrinterW) {
-    Missing();
-    return nullptr;
-  }
+  if (!f.OpenPrinterW) return Missing();
   std::wstring wide = Wide(name);
   HANDLE h = nullptr;
-  if (!f.OpenPrinterW(wide.data(), &h, nullptr) || !h) {
-    Fail();
-    return nullptr;
-  }
-  return h;
+  if (!f.OpenPrinterW(wide.data(), &h, nullptr) || !h) return Failed();
+  return TPrinterHandle{h};
 }
 
 void TWin32Spooler::Close(TPrinterHandle printer) {
@@ -112,57 +106,50 @@ void TWin32Spooler::Close(TPrinterHandle printer) {
   if (f.ClosePrinter && printer) f.ClosePrinter(printer);
 }
 
-bool TWin32Spooler::ReadDeviceSettings(TPrinterHandle printer, const std::string& name) {
+TStatus TWin32Spooler::ReadDeviceSettings(TPrinterHandle printer, const std::string& name) {
   const TWinspoolFunctions& f = Load();
   if (!f.DocumentPropertiesW) return Missing();
   std::wstring wide = Wide(name);
   const LONG size = f.DocumentPropertiesW(nullptr, printer, wide.data(), nullptr, nullptr, 0);
-  if (size <= 0) return Fail();
+  if (size <= 0) return Failed();
   std::vector<unsigned long long> devmode((static_cast<size_t>(size) + sizeof(unsigned long long) - 1) /
                                           sizeof(unsigned long long));
   auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
-  if (f.DocumentPropertiesW(nullptr, printer, wide.data(), out, nullptr, DM_OUT_BUFFER) < 0) return Fail();
-  return true;
+  if (f.DocumentPropertiesW(nullptr, printer, wide.data(), out, nullptr, DM_OUT_BUFFER) < 0) return Failed();
+  return {};
 }
 
-std::optional<std::uint32_t> TWin32Spooler::DriverAttributes(TPrinterHandle printer) {
+TResult<std::uint32_t> TWin32Spooler::DriverAttributes(TPrinterHandle printer) {
   const TWinspoolFunctions& f = Load();
-  if (!f.GetPrinterDriverW) {
-    Missing();
-    return std::nullopt;
-  }
+  if (!f.GetPrinterDriverW) return Missing();
   DWORD needed = 0;
   f.GetPrinterDriverW(printer, nullptr, 8, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_8W)) {
-    Fail();
-    return std::nullopt;
-  }
+  if (needed < sizeof(DRIVER_INFO_8W)) return Failed();
   // DRIVER_INFO_8W holds pointers into the same buffer: aligned for them.
   std::vector<unsigned long long> buffer((needed + sizeof(unsigned long long) - 1) / sizeof(unsigned long long));
-  if (!f.GetPrinterDriverW(printer, nullptr, 8, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed)) {
-    Fail();
-    return std::nullopt;
-  }
-  return reinterpret_cast<const DRIVER_INFO_8W*>(buffer.data())->dwPrinterDriverAttributes;
+  if (!f.GetPrinterDriverW(printer, nullptr, 8, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed))
+    return Failed();
+  return static_cast<std::uint32_t>(reinterpret_cast<const DRIVER_INFO_8W*>(buffer.data())->dwPrinterDriverAttributes);
 }
 
-bool TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
+TStatus TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
   const TWinspoolFunctions& f = Load();
   if (!f.StartDocPrinterW) return Missing();
   wchar_t docName[] = L"";
   std::wstring type = Wide(dataType);
   DOC_INFO_1W info = {docName, nullptr, type.data()};
-  if (f.StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info)) == 0) return Fail();
-  return true;
+  if (f.StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info)) == 0) return Failed();
+  return {};
 }
 
-bool TWin32Spooler::StartPage(TPrinterHandle printer) {
+TStatus TWin32Spooler::StartPage(TPrinterHandle printer) {
   const TWinspoolFunctions& f = Load();
   if (!f.StartPagePrinter) return Missing();
-  return f.StartPagePrinter(printer) || Fail();
+  if (!f.StartPagePrinter(printer)) return Failed();
+  return {};
 }
 
-bool TWin32Spooler::Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) {
+TStatus TWin32Spooler::Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) {
   const TWinspoolFunctions& f = Load();
   written = 0;
   if (!f.WritePrinter) return Missing();
@@ -170,28 +157,30 @@ bool TWin32Spooler::Write(TPrinterHandle printer, const void* data, std::uint32_
   // WritePrinter takes a non-const buffer but does not change it.
   const BOOL ok = f.WritePrinter(printer, const_cast<void*>(data), count, &accepted);
   written = accepted;
-  return ok || Fail();
+  if (!ok) return Failed();
+  return {};
 }
 
-bool TWin32Spooler::EndPage(TPrinterHandle printer) {
+TStatus TWin32Spooler::EndPage(TPrinterHandle printer) {
   const TWinspoolFunctions& f = Load();
   if (!f.EndPagePrinter) return Missing();
-  return f.EndPagePrinter(printer) || Fail();
+  if (!f.EndPagePrinter(printer)) return Failed();
+  return {};
 }
 
-bool TWin32Spooler::EndDocument(TPrinterHandle printer) {
+TStatus TWin32Spooler::EndDocument(TPrinterHandle printer) {
   const TWinspoolFunctions& f = Load();
   if (!f.EndDocPrinter) return Missing();
-  return f.EndDocPrinter(printer) || Fail();
+  if (!f.EndDocPrinter(printer)) return Failed();
+  return {};
 }
 
-bool TWin32Spooler::AbortDocument(TPrinterHandle printer) {
+TStatus TWin32Spooler::AbortDocument(TPrinterHandle printer) {
   const TWinspoolFunctions& f = Load();
   if (!f.AbortPrinter) return Missing();
-  return f.AbortPrinter(printer) || Fail();
+  if (!f.AbortPrinter(printer)) return Failed();
+  return {};
 }
-
-std::string TWin32Spooler::LastErrorText() { return SystemErrorText(lastError_); }
 
 bool TWin32Spooler::SameName(std::string_view a, std::string_view b) { return SameTextIgnoreCase(a, b); }
 

@@ -23,30 +23,26 @@ class TWin32Spooler final : public TSpooler {
   std::vector<TSpoolerPrinter> EnumeratePrinterNames() override;
   std::string DefaultPrinterName() override;
   std::optional<std::uint32_t> ProcessSessionId() override;
-  TPrinterHandle Open(const std::string& name) override;
+  TResult<TPrinterHandle> Open(const std::string& name) override;
   void Close(TPrinterHandle printer) override;
-  bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override;
-  std::optional<std::uint32_t> DriverAttributes(TPrinterHandle printer) override;
-  bool StartDocument(TPrinterHandle printer, const char* dataType) override;
-  bool StartPage(TPrinterHandle printer) override;
-  bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override;
-  bool EndPage(TPrinterHandle printer) override;
-  bool EndDocument(TPrinterHandle printer) override;
-  bool AbortDocument(TPrinterHandle printer) override;
-  std::string LastErrorText() override;
+  TStatus ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override;
+  TResult<std::uint32_t> DriverAttributes(TPrinterHandle printer) override;
+  TStatus StartDocument(TPrinterHandle printer, const char* dataType) override;
+  TStatus StartPage(TPrinterHandle printer) override;
+  TStatus Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override;
+  TStatus EndPage(TPrinterHandle printer) override;
+  TStatus EndDocument(TPrinterHandle printer) override;
+  TStatus AbortDocument(TPrinterHandle printer) override;
   bool SameName(std::string_view a, std::string_view b) override;
 
  private:
   const TWinspoolFunctions& Load();
-  bool Fail();     // records GetLastError() for LastErrorText; returns false
-  bool Missing();  // records that the function called is not there; returns false
   // EnumPrintersW with `flags` at `level` (2 or 4), in the spooler's order.
   std::vector<TSpoolerPrinter> Enumerate(unsigned long flags, unsigned long level);
 
   const wchar_t* library_;
   const TWinspoolFunctions* functions_ = nullptr;
   std::optional<TWinspoolFunctions> other_;  // another file's, for a test
-  unsigned long lastError_ = 0;
 };
 
 }  // namespace vantrelo

@@ -8,6 +8,7 @@
 #include "base/file_reader_win32.h"
 #include "base/handles_win32.h"
 #include "base/names_win32.h"
+#include "base/system_error.h"
 #include "base/text_win32.h"
 #include "settings/atomic_write_win32.h"
 
@@ -135,36 +136,32 @@ TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
 
   TSwapResult result = TSwapResult::Done;
   bool superseding = posixRename;
-  const bool swapped = RetryTransient([&] {
+  auto changed = [&result] {
+    result = TSwapResult::Changed;
+    return TStatus{};
+  };
+  const TStatus swapped = RetryTransient([&]() -> TStatus {
     if (!expected) {
       // No file was there: none that appeared meanwhile is replaced.
-      if (RenameByHandle(file.Get(), targetPath, 0)) return true;
-      if (!IsExistsError(GetLastError())) return false;
-      result = TSwapResult::Changed;
-      return true;
+      const TStatus renamed = RenameByHandle(file.Get(), targetPath, 0);
+      if (renamed || !IsExistsError(renamed.Error().code)) return renamed;
+      return changed();
     }
     // Held without write sharing while it is checked: no one can save it in place meanwhile.
     TFileHandle held(CreateFileW(targetPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
     TFileStamp now;
     if (!held) {
-      if (!IsMissingFileError(GetLastError())) return false;
-      result = TSwapResult::Changed;
-      return true;
+      const TError error = LastSystemError();
+      if (!IsMissingFileError(error.code)) return error;
+      return changed();
     }
-    if (!ReadFileStamp(held.Get(), now)) return false;
-    if (now != *expected) {
-      result = TSwapResult::Changed;
-      return true;
-    }
+    if (!ReadFileStamp(held.Get(), now)) return LastSystemError();
+    if (now != *expected) return changed();
     if (superseding) {
-      if (RenameByHandle(file.Get(), targetPath, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS))
-        return true;
-      const DWORD error = GetLastError();
-      if (IsTransientFileError(error)) {
-        SetLastError(error);
-        return false;
-      }
+      const TStatus renamed =
+          RenameByHandle(file.Get(), targetPath, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS);
+      if (renamed || IsTransientFileError(renamed.Error().code)) return renamed;
       superseding = false;  // not on this system or volume
     }
     // The classic rename refuses a target that is open anywhere, ours included. Once it is let
@@ -173,20 +170,17 @@ TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
     held.Reset();
     WIN32_FILE_ATTRIBUTE_DATA last;
     if (!GetFileAttributesExW(targetPath.c_str(), GetFileExInfoStandard, &last)) {
-      if (!IsMissingFileError(GetLastError())) return false;
-      result = TSwapResult::Changed;
-      return true;
+      const TError error = LastSystemError();
+      if (!IsMissingFileError(error.code)) return error;
+      return changed();
     }
     const std::uint64_t lastSize = (static_cast<std::uint64_t>(last.nFileSizeHigh) << 32) | last.nFileSizeLow;
     const std::uint64_t lastWrite =
         (static_cast<std::uint64_t>(last.ftLastWriteTime.dwHighDateTime) << 32) | last.ftLastWriteTime.dwLowDateTime;
-    if (lastSize != expected->size || lastWrite != expected->lastWrite) {
-      result = TSwapResult::Changed;
-      return true;
-    }
+    if (lastSize != expected->size || lastWrite != expected->lastWrite) return changed();
     return RenameByHandle(file.Get(), targetPath, FILE_RENAME_FLAG_REPLACE_IF_EXISTS);
   });
-  if (!swapped) return IsTransientFileError(GetLastError()) ? TSwapResult::Held : TSwapResult::Failed;
+  if (!swapped) return IsTransientFileError(swapped.Error().code) ? TSwapResult::Held : TSwapResult::Failed;
   if (result == TSwapResult::Done) temp.Keep();
   return result;
 }
@@ -213,18 +207,20 @@ TRestoreResult RestoreLeftBackup(const std::string& path) {
   size_t taken = backups.size();
   for (size_t i = 0; i < backups.size() && taken == backups.size(); ++i) {
     bool ours = true, appeared = false;
-    const bool done = RetryTransient([&] {
+    const TStatus done = RetryTransient([&]() -> TStatus {
       DWORD error = 0;
       TFileHandle h = OpenOurs(backups[i].path, DELETE, error);
       if (!h) {
         ours = error != 0;  // a link or a folder is passed over; one held is waited for
-        SetLastError(error);
-        return !ours;
+        if (ours) return SystemError(error);
+        return {};
       }
       // Without replacing: should a file have appeared meanwhile, it is the newer one.
-      if (RenameByHandle(h.Get(), target, 0)) return true;
-      appeared = IsExistsError(GetLastError());
-      return appeared;
+      const TStatus renamed = RenameByHandle(h.Get(), target, 0);
+      if (renamed) return renamed;
+      appeared = IsExistsError(renamed.Error().code);
+      if (appeared) return {};
+      return renamed;
     });
     if (!done) return TRestoreResult::Failed;
     if (appeared) return TRestoreResult::NothingLeft;
@@ -233,14 +229,16 @@ TRestoreResult RestoreLeftBackup(const std::string& path) {
   if (taken == backups.size()) return TRestoreResult::NothingLeft;
   // The older backups go aside with it: deleting the restored file later starts afresh.
   for (size_t i = taken + 1; i < backups.size(); ++i)
-    RetryTransient([&] {
+    (void)RetryTransient([&]() -> TStatus {  // one left as it is costs nothing but a later look
       DWORD error = 0;
       TFileHandle h = OpenOurs(backups[i].path, DELETE, error);
       if (!h) {
-        SetLastError(error);
-        return error == 0;
+        if (error == 0) return {};
+        return SystemError(error);
       }
-      return RenameByHandle(h.Get(), backups[i].path + L".old", 0) || IsExistsError(GetLastError());
+      const TStatus renamed = RenameByHandle(h.Get(), backups[i].path + L".old", 0);
+      if (renamed || IsExistsError(renamed.Error().code)) return {};
+      return renamed;
     });
   return TRestoreResult::Restored;
 }

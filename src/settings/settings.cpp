@@ -88,7 +88,7 @@ std::string SettingsUnreadableText(const std::string& file, const TSettingsResul
 }
 
 std::string SettingsRefusalText(const TSettingsResult& result, std::string_view section, std::string_view key,
-                                std::string_view value) {
+                                std::string_view value, std::string_view cannotWrite) {
   const bool extension = section == kExtensionsSection;
   auto sentence = [](std::string clause) {
     if (!clause.empty() && clause[0] >= 'a' && clause[0] <= 'z') clause[0] = static_cast<char>(clause[0] - 'a' + 'A');
@@ -122,7 +122,7 @@ std::string SettingsRefusalText(const TSettingsResult& result, std::string_view 
     case TSettingsError::CannotWrite:
       break;
   }
-  return {};
+  return std::string(cannotWrite);
 }
 
 }  // namespace vantrelo

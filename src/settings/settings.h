@@ -115,10 +115,10 @@ TSettingsResult RemoveSetting(const std::string& file, const std::string& sectio
 TSettingsResult StorePrinterChoice(const std::string& file, const TPrinterChoiceKey& choice,
                                    const std::string& printer);
 
-// The sentence that explains a refusal, naming its cause; empty for None and CannotWrite, where
-// the caller's own words about a folder that cannot be written apply.
+// The sentence that explains a write's refusal, naming its cause; for a file system's refusal
+// (CannotWrite) the caller's own words about the folder, `cannotWrite`.
 std::string SettingsRefusalText(const TSettingsResult& result, std::string_view section, std::string_view key,
-                                std::string_view value);
+                                std::string_view value, std::string_view cannotWrite);
 
 // Why the settings file could not be read, as the end of a sentence ("another program holds it").
 std::string SettingsReadProblem(const TSettingsResult& result);

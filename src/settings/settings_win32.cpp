@@ -1,6 +1,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/exception_message.h"
 #include "base/file_io_win32.h"
 #include "base/system_error.h"
 #include "settings/atomic_write_win32.h"
@@ -164,7 +165,7 @@ TSettingsRead ReadSettings(const std::string& path) {
   } catch (const std::length_error&) {
     return {{TSettingsError::TooLarge, {}}, {}};
   } catch (...) {
-    return {{TSettingsError::Unreadable, {}}, {}};
+    return {{TSettingsError::Unreadable, CurrentExceptionMessage()}, {}};
   }
 }
 
@@ -185,7 +186,7 @@ TSettingsResult StoreSetting(const std::string& file, const std::string& section
   } catch (const std::bad_alloc&) {
     return {TSettingsError::TooLarge, {}};
   } catch (...) {
-    return {TSettingsError::CannotWrite, {}};
+    return {TSettingsError::CannotWrite, CurrentExceptionMessage()};
   }
 }
 
@@ -196,7 +197,7 @@ TSettingsResult RemoveSetting(const std::string& file, const std::string& sectio
   } catch (const std::bad_alloc&) {
     return {TSettingsError::TooLarge, {}};
   } catch (...) {
-    return {TSettingsError::CannotWrite, {}};
+    return {TSettingsError::CannotWrite, CurrentExceptionMessage()};
   }
 }
 

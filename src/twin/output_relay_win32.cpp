@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "base/system_error.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
@@ -78,24 +79,24 @@ TOutputPipe::~TOutputPipe() {
   }
 }
 
-DWORD TOutputPipe::Create() {
+TStatus TOutputPipe::Create() {
   const std::wstring name = UniquePipeName();
   // First instance only: a pipe of that name made by someone else is never ours. Local clients only.
   pipe_.Reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
                                kPipeBuffer, kPipeBuffer, 0, nullptr));
-  if (!pipe_) return GetLastError();
+  if (!pipe_) return LastSystemError();
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   // The child's end: synchronous, as a standard handle is expected to be.
   childEnd_.Reset(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable, OPEN_EXISTING,
                               0, nullptr));
-  if (!childEnd_) return GetLastError();
+  if (!childEnd_) return LastSystemError();
   event_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!event_) return GetLastError();
+  if (!event_) return LastSystemError();
   overlapped_.hEvent = event_.Get();
   buffer_.resize(kPipeBuffer);
   open_ = true;
-  return 0;
+  return {};
 }
 
 bool TOutputPipe::StartRead() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/handles_win32.h"
+#include "base/result.h"
 #include "twin/utf8_stream.h"
 
 namespace vantrelo {
@@ -47,8 +48,8 @@ class TOutputPipe {
   TOutputPipe& operator=(const TOutputPipe&) = delete;
   ~TOutputPipe();
 
-  // Makes the pipe: our end, and the child's end (write only, inheritable). 0 or the Windows error.
-  DWORD Create();
+  // Makes the pipe: our end, and the child's end (write only, inheritable).
+  TStatus Create();
   HANDLE ChildEnd() const { return childEnd_.Get(); }
   // Once the child has it: the pipe ends when every writer has closed it.
   void CloseChildEnd() { childEnd_.Reset(); }

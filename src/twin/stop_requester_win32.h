@@ -8,15 +8,16 @@
 #include <atomic>
 
 #include "base/handles_win32.h"
+#include "base/result.h"
 
 namespace vantrelo {
 
 class TStopRequester {
  public:
   // Makes the event StopEventName(processId), manual reset and not set, before that process runs.
-  // 0, or the Windows error; ERROR_ALREADY_EXISTS when another program made it first (it could
-  // set it, or have set it).
-  DWORD Create(DWORD processId);
+  // Fails with ERROR_ALREADY_EXISTS when another program made it first (it could set it, or have
+  // set it).
+  TStatus Create(DWORD processId);
 
   // Asks the process to stop; from any thread. A request made before Create is kept, and made by
   // Create.

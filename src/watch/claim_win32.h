@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/handles_win32.h"
+#include "base/result.h"
 
 namespace vantrelo {
 
@@ -31,29 +32,28 @@ struct TClaimedFile {
 };
 
 enum class TClaim {
-  Taken,    // the file is in Printing\ and held
-  Busy,     // another program has it open (still writing it, or holding it for a moment)
-  Gone,     // it is no longer there (another watcher took it) or no longer a file to print
-  Problem,  // it cannot be taken: `problem` says why
+  Taken,  // the file is in Printing\ and held
+  Busy,   // another program has it open (still writing it, or holding it for a moment)
+  Gone,   // it is no longer there (another watcher took it) or no longer a file to print
 };
 
-TClaim ClaimFile(const TWatchFolders& folders, const std::string& name, TClaimedFile& file, std::string& problem);
+// Claims the file `name` of the hot folder; an error when it cannot be taken.
+TResult<TClaim> ClaimFile(const TWatchFolders& folders, const std::string& name, TClaimedFile& file);
 
 // Moves a claimed file into Printed\, or into Failed\ beside "<name>.txt" holding `message`, under
-// a free name (given back in `given`), and lets it go. False, with `problem`, when it cannot be
-// moved: it then stays where it is, still held.
-bool PutAside(const TWatchFolders& folders, TClaimedFile& file, bool failed, const std::string& message,
-              std::string& given, std::string& problem);
+// a free name, and lets it go; gives the name it got. An error when it cannot be moved: it then
+// stays where it is, still held.
+TResult<std::string> PutAside(const TWatchFolders& folders, TClaimedFile& file, bool failed,
+                              const std::string& message);
 
 // Moves a claimed file that was not printed back into the hot folder, under its name or (when a
-// new file has taken that) a free one, given back in `given`, and lets it go.
-bool PutBack(const TWatchFolders& folders, TClaimedFile& file, std::string& given, std::string& problem);
+// new file has taken that) a free one, and lets it go; gives the name it got.
+TResult<std::string> PutBack(const TWatchFolders& folders, TClaimedFile& file);
 
 // At start: every file in Printing\ that nobody holds was being printed when a watcher stopped
 // unexpectedly. Each is moved into Failed\ with `message` beside it and reported with its name
-// there; a file that cannot be moved is reported with the problem.
+// there, or with why it could not be moved.
 void RecoverInterrupted(const TWatchFolders& folders, const std::string& message,
-                        const std::function<void(const std::string& name, const std::string& given,
-                                                 const std::string& problem)>& report);
+                        const std::function<void(const std::string& name, const TResult<std::string>& given)>& report);
 
 }  // namespace vantrelo

@@ -4,6 +4,7 @@
 
 #include "base/file_io_win32.h"
 #include "base/handles_win32.h"
+#include "base/system_error.h"
 #include "base/text_win32.h"
 
 namespace vantrelo {
@@ -16,25 +17,24 @@ TFolderEntry EntryFrom(std::string name, DWORD attributes) {
 
 }  // namespace
 
-bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, unsigned long& error) {
-  entries.clear();
+TResult<std::vector<TFolderEntry>> ListFolder(const std::string& folder) {
+  std::vector<TFolderEntry> entries;
   WIN32_FIND_DATAW data;
   TFindHandle find(FindFirstFileExW(ApiPath(JoinPath(folder, "*")).c_str(), FindExInfoBasic, &data,
                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (!find) {
-    error = GetLastError();
+    const TError error = LastSystemError();
     // An empty root folder lists nothing at all, not even "." and "..".
-    return error == ERROR_FILE_NOT_FOUND && IsFolder(folder);
+    if (error.code == ERROR_FILE_NOT_FOUND && IsFolder(folder)) return entries;
+    return error;
   }
   do {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     entries.push_back(EntryFrom(Narrow(name), data.dwFileAttributes));
   } while (FindNextFileW(find.Get(), &data));
-  error = GetLastError();
-  if (error == ERROR_NO_MORE_FILES) return true;
-  entries.clear();
-  return false;
+  if (const TError error = LastSystemError(); error.code != ERROR_NO_MORE_FILES) return error;
+  return entries;
 }
 
 std::optional<TFolderEntry> ReadEntry(const std::string& folder, const std::string& name) {

@@ -8,13 +8,14 @@
 
 #include "base/names_win32.h"
 #include "base/paths.h"
+#include "base/result.h"
 #include "watch/file_choice.h"
 
 namespace vantrelo {
 
-// Every entry directly in `folder` ("." and ".." left out). False, with `error` (a Windows error
-// code), when the folder cannot be read: it is gone, or the share it is on dropped.
-bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, unsigned long& error);
+// Every entry directly in `folder` ("." and ".." left out); an error when the folder cannot be
+// read: it is gone, or the share it is on dropped.
+TResult<std::vector<TFolderEntry>> ListFolder(const std::string& folder);
 
 // The entry of one name, as the file system describes it now; nothing when there is none.
 std::optional<TFolderEntry> ReadEntry(const std::string& folder, const std::string& name);

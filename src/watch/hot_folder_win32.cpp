@@ -107,14 +107,14 @@ int THotFolder::Run() {
   Say("Watching " + options_.folder + " (stop with Ctrl+C, or: vantrelo \"--unwatch=" + options_.folder + "\").");
   if (!slot.Taken()) Say("Too many watchers of this folder run already: --unwatch cannot reach this one.");
   RecoverInterrupted(folders_, kInterrupted,
-                     [this](const std::string& name, const std::string& given, const std::string& problem) {
-                       if (problem.empty())
+                     [this](const std::string& name, const TResult<std::string>& given) {
+                       if (given)
                          Say(name + " was being printed when Vantrelo stopped; it may have printed in part. It is "
                                     "in Failed\\ now" +
-                             (given == name ? std::string() : " as " + given) + ".");
+                             (given.Value() == name ? std::string() : " as " + given.Value()) + ".");
                        else
                          Say(name + " was being printed when Vantrelo stopped, and could not be moved to Failed\\: " +
-                             problem);
+                             given.Error().text);
                      });
   Look();
   for (;;) {
@@ -137,12 +137,11 @@ void THotFolder::Look() {
   const auto now = TClock::now();
   // Notifications first, then the look: a file that lands in between is seen by both.
   if (!notes_.Active()) notes_.Start(folders_.folder);
-  std::vector<TFolderEntry> entries;
-  unsigned long error = 0;
-  if (!ListFolder(folders_.folder, entries, error)) {
+  const TResult<std::vector<TFolderEntry>> entries = ListFolder(folders_.folder);
+  if (!entries) {
     notes_.Stop();
     if (!folderMissing_)
-      Say("The folder " + options_.folder + " cannot be reached: " + SystemErrorText(error) +
+      Say("The folder " + options_.folder + " cannot be reached: " + entries.Error().text +
           " Waiting for it to come back.");
     folderMissing_ = true;
     nextLook_ = now + kMissingFolderLook;
@@ -151,7 +150,7 @@ void THotFolder::Look() {
   if (folderMissing_) Say("The folder " + options_.folder + " is back.");
   folderMissing_ = false;
   std::vector<std::string> names;
-  for (const TFolderEntry& entry : entries)
+  for (const TFolderEntry& entry : entries.Value())
     if (IsTakenEntry(entry)) names.push_back(entry.name);
   arrivals_.Found(std::move(names));
   nextLook_ = now + (notes_.Active() ? kLookEvery : kLookWithoutNotifications);
@@ -205,8 +204,15 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   TArrivals::TEntry& entry = arrivals_.Queue().at(place);
   const auto now = TClock::now();
   TClaimedFile file;
-  std::string problem;
-  switch (ClaimFile(folders_, entry.name, file, problem)) {
+  const TResult<TClaim> claim = ClaimFile(folders_, entry.name, file);
+  if (!claim) {
+    if (entry.busyTries++ == 0) entry.busySince = now;
+    const std::chrono::seconds pause = PrinterRetryDelay(entry.busyTries);
+    entry.notBefore = now + pause;
+    Say("Could not take " + entry.name + ": " + claim.Error().text + " Trying again in " + Seconds(pause) + ".");
+    return;
+  }
+  switch (claim.Value()) {
     case TClaim::Busy:
       if (entry.busyTries++ == 0) entry.busySince = now;
       entry.notBefore = now + BusyFileDelay(entry.busyTries);
@@ -218,13 +224,6 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
     case TClaim::Gone:
       arrivals_.Forget(place);
       return;
-    case TClaim::Problem: {
-      if (entry.busyTries++ == 0) entry.busySince = now;
-      const std::chrono::seconds pause = PrinterRetryDelay(entry.busyTries);
-      entry.notBefore = now + pause;
-      Say("Could not take " + entry.name + ": " + problem + " Trying again in " + Seconds(pause) + ".");
-      return;
-    }
     case TClaim::Taken:
       break;
   }
@@ -261,18 +260,18 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   if (progress.failure.load() == TPrintFailure::Unreached) {
     // Counted from now: finding the printer away may have taken the whole connect time.
     const std::chrono::seconds pause = waiting_.Failed(choice.key, TClock::now());
-    std::string given;
-    if (PutBack(folders_, file, given, problem)) {
-      if (given != entry.name) {
+    const TResult<std::string> given = PutBack(folders_, file);
+    if (given) {
+      if (given.Value() != entry.name) {
         const std::string name = entry.name;
-        arrivals_.Rename(place, given);  // it keeps its place; a new file took its name
+        arrivals_.Rename(place, given.Value());  // it keeps its place; a new file took its name
         const std::optional<TFolderEntry> newcomer = ReadEntry(folders_.folder, name);
         if (newcomer && IsTakenEntry(*newcomer)) arrivals_.Arrived(name);
       }
       Say("Waiting for " + target.name + ": " + error + " Trying again in " + Seconds(pause) + ".");
       return;
     }
-    error += " It could not be put back into the folder: " + problem;
+    error += " It could not be put back into the folder: " + given.Error().text;
   } else if (progress.sent.load() > 0) {
     waiting_.Succeeded(choice.key);
   }
@@ -282,19 +281,17 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
 
 void THotFolder::Printed(TClaimedFile& file, const TPrintTarget& target, std::uint64_t bytes) {
   const std::string line = "Printed " + file.name + " to " + target.name + " (" + std::to_string(bytes) + " bytes).";
-  std::string given, problem;
-  if (PutAside(folders_, file, false, {}, given, problem))
+  if (const TResult<std::string> given = PutAside(folders_, file, false, {}); given)
     Say(line);
   else
-    Say(line + " It could not be moved to Printed\\: " + problem);
+    Say(line + " It could not be moved to Printed\\: " + given.Error().text);
 }
 
 void THotFolder::Failed(TClaimedFile& file, const std::string& message) {
-  std::string given, problem;
-  if (PutAside(folders_, file, true, message, given, problem))
+  if (const TResult<std::string> given = PutAside(folders_, file, true, message); given)
     Say(message);
   else
-    Say(message + " It could not be moved to Failed\\: " + problem);
+    Say(message + " It could not be moved to Failed\\: " + given.Error().text);
 }
 
 DWORD THotFolder::WaitTime() const {

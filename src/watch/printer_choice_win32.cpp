@@ -28,7 +28,8 @@ THotFolderPrinter PrinterForFile(TPrinter& printer, TSettingsSnapshot& settings,
     // read again before the file waits.
     try {
       printer.SetToDefaultPrinter();
-    } catch (...) {
+    } catch (const EPrinter&) {
+      // The list stays as it was: the file waits as for a printer that is not installed.
     }
     selection = SelectPrintTarget(printer, settings, explicitName, file);
   }

@@ -82,9 +82,9 @@ void SavePrinterChoice(const std::string& file, const TPrinterChoiceKey& choice,
     ShowMessage(done);
     return;
   }
-  const std::string reason = SettingsRefusalText(result, choice.Section(), choice.Key(), name);
   ShowMessage("Could not save the settings to " + file + "\r\n" +
-              (reason.empty() ? "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo)." : reason));
+              SettingsRefusalText(result, choice.Section(), choice.Key(), name,
+                                  "Make sure Vantrelo is in a folder you can write to (e.g. C:\\Vantrelo)."));
 }
 
 }  // namespace

@@ -90,12 +90,9 @@ class TFakeSpooler final : public TSpooler {
   std::string DefaultPrinterName() override { return Default; }
   std::optional<std::uint32_t> ProcessSessionId() override { return Session; }
 
-  TPrinterHandle Open(const std::string& name) override {
+  TResult<TPrinterHandle> Open(const std::string& name) override {
     Record("Open " + name);
-    if (FailOpen.count(name)) {
-      lastError_ = "Access is denied.";
-      return nullptr;
-    }
+    if (FailOpen.count(name)) return TError{"Access is denied.", 5};
     const std::uintptr_t id = ++nextHandle_;
     handles_[id] = {name, -1};
     return reinterpret_cast<TPrinterHandle>(id);
@@ -104,40 +101,38 @@ class TFakeSpooler final : public TSpooler {
     Calls.push_back("Close " + State(printer).Name);
     handles_.erase(reinterpret_cast<std::uintptr_t>(printer));
   }
-  bool ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override {
+  TStatus ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override {
     Record("Settings " + name);
-    return State(printer).Name == name && !FailSettings.count(name);
+    if (State(printer).Name != name || FailSettings.count(name)) return TError{"The data is invalid.", 13};
+    return {};
   }
-  std::optional<std::uint32_t> DriverAttributes(TPrinterHandle) override {
+  TResult<std::uint32_t> DriverAttributes(TPrinterHandle) override {
     Record("Driver");
-    if (!DriverAttributesReported) lastError_ = "The printer driver is unknown.";
-    return DriverAttributesReported;
+    if (!DriverAttributesReported) return TError{"The printer driver is unknown.", 1797};
+    return *DriverAttributesReported;
   }
-  bool StartDocument(TPrinterHandle printer, const char* dataType) override {
+  TStatus StartDocument(TPrinterHandle printer, const char* dataType) override {
     Record(std::string("StartDoc ") + dataType);
     if (OnStartDocument) OnStartDocument();
-    if (RefuseDocument) {
-      lastError_ = "Access is denied.";
-      return false;
-    }
+    if (RefuseDocument) return TError{"Access is denied.", 5};
     TDocument doc;
     doc.Printer = State(printer).Name;
     doc.DataType = dataType;
     Documents.push_back(std::move(doc));
     State(printer).Document = static_cast<int>(Documents.size()) - 1;
-    return true;
+    return {};
   }
-  bool StartPage(TPrinterHandle) override {
+  TStatus StartPage(TPrinterHandle) override {
     Record("StartPage");
-    if (FailStartPage) lastError_ = "The printer is out of paper.";
-    return !FailStartPage;
+    if (FailStartPage) return TError{"The printer is out of paper.", 28};
+    return {};
   }
-  bool Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override {
+  TStatus Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override {
     Record("Write " + std::to_string(count));
     Offered.push_back(count);
     written = 0;
     const int index = State(printer).Document;
-    if (index < 0 || Documents[static_cast<size_t>(index)].Ended) return false;
+    if (index < 0 || Documents[static_cast<size_t>(index)].Ended) return TError{"The handle is invalid.", 6};
     TDocument& doc = Documents[static_cast<size_t>(index)];
     std::uint64_t take = std::min<std::uint64_t>(count, AcceptPerCall);
     if (AcceptTotal) take = std::min(take, *AcceptTotal > doc.Accepted ? *AcceptTotal - doc.Accepted : 0);
@@ -148,27 +143,27 @@ class TFakeSpooler final : public TSpooler {
     doc.Accepted += take;
     written = static_cast<std::uint32_t>(take);
     if (OnWrite) OnWrite(doc);
-    return take > 0;
+    if (take == 0) return TError{"The printer is not accepting jobs.", 1234};
+    return {};
   }
-  bool EndPage(TPrinterHandle printer) override {
+  TStatus EndPage(TPrinterHandle printer) override {
     Record("EndPage");
     if (const int index = State(printer).Document; index >= 0) Documents[static_cast<size_t>(index)].PageEnded = true;
-    return true;
+    return {};
   }
-  bool EndDocument(TPrinterHandle printer) override {
+  TStatus EndDocument(TPrinterHandle printer) override {
     Record("EndDoc");
     if (const int index = State(printer).Document; index >= 0) Documents[static_cast<size_t>(index)].Ended = true;
     State(printer).Document = -1;
-    if (FailEndDocument) lastError_ = "The spooler service is not running.";
-    return !FailEndDocument;
+    if (FailEndDocument) return TError{"The spooler service is not running.", 1722};
+    return {};
   }
-  bool AbortDocument(TPrinterHandle printer) override {
+  TStatus AbortDocument(TPrinterHandle printer) override {
     Record("Abort");
     if (const int index = State(printer).Document; index >= 0) Documents[static_cast<size_t>(index)].Aborted = true;
     State(printer).Document = -1;
-    return true;
+    return {};
   }
-  std::string LastErrorText() override { return lastError_; }
   bool SameName(std::string_view a, std::string_view b) override { return NameComparison(a, b); }
 
  private:
@@ -186,7 +181,6 @@ class TFakeSpooler final : public TSpooler {
 
   std::map<std::uintptr_t, THandleState> handles_;
   std::uintptr_t nextHandle_ = 0;
-  std::string lastError_;
 };
 
 // Printers as the spooler reports them: local ones on USB ports unless a port is given.

@@ -25,9 +25,9 @@ TEST(PrinterAddress, ReadsHostsAddressesAndPorts) {
       {"socket://192.168.1.40:6101", "192.168.1.40", 6101, "192.168.1.40:6101"},  // as a script writes it
   };
   for (const auto& g : good) {
-    TPrinterAddress a;
-    std::string why;
-    ASSERT_TRUE(ParsePrinterAddress(g.text, a, why)) << g.text << ": " << why;
+    const TResult<TPrinterAddress> parsed = ParsePrinterAddress(g.text);
+    ASSERT_TRUE(parsed) << g.text << ": " << (parsed ? "" : parsed.Error().text);
+    const TPrinterAddress& a = parsed.Value();
     EXPECT_EQ(a.host, g.host);
     EXPECT_EQ(a.port, g.port);
     EXPECT_EQ(a.Text(), g.shown);
@@ -58,10 +58,9 @@ TEST(PrinterAddress, RefusesWhatNamesNoPrinterAndSaysWhy) {
       {"socket://", "no address"},
   };
   for (const auto& b : bad) {
-    TPrinterAddress a;
-    std::string why;
-    EXPECT_FALSE(ParsePrinterAddress(b.text, a, why)) << b.text;
-    EXPECT_NE(why.find(b.why), std::string::npos) << b.text << ": " << why;
+    const TResult<TPrinterAddress> parsed = ParsePrinterAddress(b.text);
+    ASSERT_FALSE(parsed) << b.text;
+    EXPECT_NE(parsed.Error().text.find(b.why), std::string::npos) << b.text << ": " << parsed.Error().text;
   }
 }
 
@@ -103,25 +102,27 @@ TEST(PrinterAddress, SaysExactlyWhatIsWrongWithADirectAddress) {
       {"socket://", "no address"},
   };
   for (const auto& b : bad) {
-    TPrinterAddress a;
-    std::string why;
-    EXPECT_FALSE(ParsePrinterAddress(b.text, a, why)) << b.text;
-    EXPECT_EQ(why, b.why) << b.text;
+    const TResult<TPrinterAddress> parsed = ParsePrinterAddress(b.text);
+    ASSERT_FALSE(parsed) << b.text;
+    EXPECT_EQ(parsed.Error().text, b.why) << b.text;
   }
   // IPv6 forms that are addresses, in brackets.
   for (const char* text : {"[::]", "[1:2:3:4:5:6:7:8]", "[::ffff:192.168.1.40]:9100", "[fe80::1%12]", "[1::]"}) {
-    TPrinterAddress a;
-    std::string why;
-    EXPECT_TRUE(ParsePrinterAddress(text, a, why)) << text << ": " << why;
+    const TResult<TPrinterAddress> parsed = ParsePrinterAddress(text);
+    EXPECT_TRUE(parsed) << text << ": " << (parsed ? "" : parsed.Error().text);
   }
 }
 
 TEST(PrinterAddress, TheLineForADirectAddressThatCannotBeUsed) {
-  EXPECT_EQ(DirectAddressProblem("socket://127.0.0.1:0"),
+  auto line = [](const char* name) {
+    const TStatus checked = CheckDirectAddress(name);
+    return checked ? std::string() : checked.Error().text;
+  };
+  EXPECT_EQ(line("socket://127.0.0.1:0"),
             "The address cannot be used: \"socket://127.0.0.1:0\" has no valid port (1 to 65535) after \":\".");
-  EXPECT_EQ(DirectAddressProblem("socket://"), "No address follows \"socket://\".");
+  EXPECT_EQ(line("socket://"), "No address follows \"socket://\".");
   for (const char* fine : {"socket://127.0.0.1:9100", "Label Printer", "printer:0", ""})
-    EXPECT_EQ(DirectAddressProblem(fine), "") << fine;
+    EXPECT_TRUE(CheckDirectAddress(fine)) << fine;
 }
 
 TEST(PrinterAddress, OnlyTheSocketFormIsADirectAddress) {

@@ -114,12 +114,13 @@ TEST(SettingsText, EachRefusalNamesItsCause) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SettingsReadProblem(c.result), c.read);
-    EXPECT_EQ(SettingsRefusalText(c.result, kSettingsSection, kDefaultPrinterKey, "Office"), c.write);
+    EXPECT_EQ(SettingsRefusalText(c.result, kSettingsSection, kDefaultPrinterKey, "Office", "Own words."), c.write);
   }
   EXPECT_EQ(SettingsUnreadableText("C:\\Tools\\vantrelo.ini", {E::Held, {}}),
             "Could not read the settings file C:\\Tools\\vantrelo.ini: another program holds it.");
   // A folder that cannot be written keeps the caller's own words.
-  EXPECT_EQ(SettingsRefusalText({E::CannotWrite, {}}, kSettingsSection, kDefaultPrinterKey, "Office"), "");
+  EXPECT_EQ(SettingsRefusalText({E::CannotWrite, {}}, kSettingsSection, kDefaultPrinterKey, "Office", "Own words."),
+            "Own words.");
 }
 
 }  // namespace

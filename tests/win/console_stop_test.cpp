@@ -72,7 +72,7 @@ TEST(ConsoleStop, OnCloseTheHandlerWaitsForTheWorksEnd) {
 TEST(StopRequest, ARequestSetsTheEventTheChildOpens) {
   TStopRequester stop;
   const DWORD pid = NoProcess();
-  ASSERT_EQ(stop.Create(pid), 0u);
+  ASSERT_TRUE(stop.Create(pid));
   TObjectHandle seen = OpenStopEvent(pid);  // as vantrelo.exe opens it
   ASSERT_TRUE(seen.Valid());
   EXPECT_FALSE(IsSet(seen));
@@ -84,7 +84,7 @@ TEST(StopRequest, ARequestBeforeTheEventExistsIsKept) {
   TStopRequester stop;
   stop.Request();
   const DWORD pid = NoProcess();
-  ASSERT_EQ(stop.Create(pid), 0u);
+  ASSERT_TRUE(stop.Create(pid));
   EXPECT_TRUE(IsSet(OpenStopEvent(pid)));
 }
 
@@ -94,7 +94,9 @@ TEST(StopRequest, AnEventThatExistsAlreadyIsRefused) {
   TObjectHandle squatter(CreateEventW(nullptr, TRUE, TRUE, Wide(StopEventName(pid)).c_str()));
   ASSERT_TRUE(squatter.Valid());
   TStopRequester stop;
-  EXPECT_EQ(stop.Create(pid), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  const TStatus made = stop.Create(pid);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.Error().code, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 }
 
 }  // namespace

@@ -34,14 +34,28 @@ class HotFolderFiles : public ::testing::Test {
   std::vector<std::string> In(const std::string& folder) { return Entries(fs::path(Wide(folder))); }
 };
 
+// What a claim came to, in a word (or the error's text).
+std::string Claimed(const TWatchFolders& folders, const std::string& name, TClaimedFile& file) {
+  const TResult<TClaim> claim = ClaimFile(folders, name, file);
+  if (!claim) return claim.Error().text;
+  switch (claim.Value()) {
+    case TClaim::Taken:
+      return "taken";
+    case TClaim::Busy:
+      return "busy";
+    case TClaim::Gone:
+      return "gone";
+  }
+  return "?";
+}
+
 TEST_F(HotFolderFiles, AClaimWaitsForAWriterAndForAnotherWatchersClaim) {
   const std::string path = temp.Write("label.zpl", "^XA^XZ");
   TClaimedFile file;
-  std::string problem;
   {
     TFileHandle writer = Open(path, GENERIC_WRITE, FILE_SHARE_READ);  // still writing it
     ASSERT_TRUE(writer);
-    EXPECT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Busy);
+    EXPECT_EQ(Claimed(folders, "label.zpl", file), "busy");
   }
   {
     // Another watcher holds it and has its claim's lock: it is about to move it.
@@ -49,15 +63,15 @@ TEST_F(HotFolderFiles, AClaimWaitsForAWriterAndForAnotherWatchersClaim) {
     OVERLAPPED at{};
     at.OffsetHigh = 0x40000000;
     ASSERT_TRUE(LockFileEx(other.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
-    EXPECT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Busy);
+    EXPECT_EQ(Claimed(folders, "label.zpl", file), "busy");
   }
-  ASSERT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Taken) << problem;
+  ASSERT_EQ(Claimed(folders, "label.zpl", file), "taken");
   EXPECT_EQ(file.path, JoinPath(folders.printing, "label.zpl"));
   EXPECT_EQ(In(folders.printing), std::vector<std::string>{"label.zpl"});
   // Held: others may read it (the print does), nobody may write it, the lock stays with it.
   EXPECT_TRUE(Open(file.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
   EXPECT_FALSE(Open(file.path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-  EXPECT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Gone);
+  EXPECT_EQ(Claimed(folders, "label.zpl", file), "gone");
 }
 
 TEST_F(HotFolderFiles, NothingIsReplacedWhereAFileIsPutAside) {
@@ -68,11 +82,11 @@ TEST_F(HotFolderFiles, NothingIsReplacedWhereAFileIsPutAside) {
   for (const bool failed : {false, true}) {
     temp.Write("label.zpl", "^XA^XZ");
     TClaimedFile file;
-    std::string problem, given;
-    ASSERT_EQ(ClaimFile(folders, "label.zpl", file, problem), TClaim::Taken) << problem;
-    ASSERT_TRUE(PutAside(folders, file, failed, "Could not print label.zpl to Zebra. Error: why.", given, problem))
-        << problem;
-    EXPECT_EQ(given, "label (2).zpl");
+    ASSERT_EQ(Claimed(folders, "label.zpl", file), "taken");
+    const TResult<std::string> given =
+        PutAside(folders, file, failed, "Could not print label.zpl to Zebra. Error: why.");
+    ASSERT_TRUE(given) << given.Error().text;
+    EXPECT_EQ(given.Value(), "label (2).zpl");
     EXPECT_FALSE(file.hold);
   }
   EXPECT_EQ(In(folders.printed), (std::vector<std::string>{"label (2).zpl", "label.zpl"}));
@@ -85,11 +99,11 @@ TEST_F(HotFolderFiles, NothingIsReplacedWhereAFileIsPutAside) {
   // A file that waits goes back under its name, or a free one when a new file took it meanwhile.
   temp.Write("next.zpl", "1");
   TClaimedFile file;
-  std::string problem, given;
-  ASSERT_EQ(ClaimFile(folders, "next.zpl", file, problem), TClaim::Taken) << problem;
+  ASSERT_EQ(Claimed(folders, "next.zpl", file), "taken");
   temp.Write("next.zpl", "2");
-  ASSERT_TRUE(PutBack(folders, file, given, problem)) << problem;
-  EXPECT_EQ(given, "next (2).zpl");
+  const TResult<std::string> given = PutBack(folders, file);
+  ASSERT_TRUE(given) << given.Error().text;
+  EXPECT_EQ(given.Value(), "next (2).zpl");
   EXPECT_EQ(ReadBytes(Wide(temp.Path("next (2).zpl"))), "1");
   EXPECT_EQ(ReadBytes(Wide(temp.Path("next.zpl"))), "2");
 }
@@ -102,8 +116,8 @@ TEST_F(HotFolderFiles, OnlyFilesThatNobodyHoldsAreRecoveredFromPrinting) {
                              FILE_SHARE_READ | FILE_SHARE_DELETE);  // a watcher that prints it
   std::vector<std::string> reported;
   RecoverInterrupted(folders, "stopped while printing",
-                     [&](const std::string& name, const std::string& given, const std::string& problem) {
-                       reported.push_back(name + " -> " + given + problem);
+                     [&](const std::string& name, const TResult<std::string>& given) {
+                       reported.push_back(name + " -> " + (given ? given.Value() : given.Error().text));
                      });
   EXPECT_EQ(reported, std::vector<std::string>{"left.zpl -> left.zpl"});
   EXPECT_EQ(In(folders.printing), std::vector<std::string>{"printing.zpl"});

@@ -46,8 +46,8 @@ std::string ReadFileBytes(const std::string& path) {
 
 struct RelayFixture : testing::Test {
   void SetUp() override {
-    ASSERT_EQ(out.Create(), 0u);
-    ASSERT_EQ(err.Create(), 0u);
+    ASSERT_TRUE(out.Create());
+    ASSERT_TRUE(err.Create());
     childOut = Copy(out.ChildEnd());
     childErr = Copy(err.ChildEnd());
     out.CloseChildEnd();

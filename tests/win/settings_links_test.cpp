@@ -40,7 +40,7 @@ TEST_F(SettingsLinks, ALinkThatDoesNotLeadToAFileIsRefusedAndLeftAsItIs) {
     const TSettingsResult stored = StoreSetting(file_, kSettingsSection, kDefaultPrinterKey, "Office");
     EXPECT_EQ(stored, c.error);
     EXPECT_EQ(RemoveSetting(file_, kSettingsSection, kDefaultPrinterKey), c.error);
-    const std::string text = SettingsRefusalText(stored, kSettingsSection, kDefaultPrinterKey, "Office");
+    const std::string text = SettingsRefusalText(stored, kSettingsSection, kDefaultPrinterKey, "Office", "");
     EXPECT_TRUE(text.starts_with("It is a link")) << text;
     EXPECT_NE(text.find(c.named), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("; the link was left as it is.")) << text;

@@ -153,7 +153,7 @@ TEST_F(SettingsFile, NamesAndValuesThatCouldNotBeReadBackAreRefusedBeforeTheFile
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(StoreSetting(file_, c.section, c.key, c.value), c.error);
-    EXPECT_FALSE(SettingsRefusalText({c.error, {}}, c.section, c.key, c.value).empty());
+    EXPECT_FALSE(SettingsRefusalText({c.error, {}}, c.section, c.key, c.value, "").empty());
   }
   EXPECT_EQ(ReadBytes(Ini()), original);
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});

@@ -276,7 +276,7 @@ TEST_F(SettingsFile, AFileThatKeepsChangingFailsWithItsMessageAndKeepsTheLastSav
       });
   EXPECT_EQ(result, TSettingsError::KeptChanging);
   EXPECT_GT(swaps, 1);
-  EXPECT_EQ(SettingsRefusalText(result, "Extensions", "zpl", "Label Printer"),
+  EXPECT_EQ(SettingsRefusalText(result, "Extensions", "zpl", "Label Printer", ""),
             "It kept changing while Vantrelo wrote it; try again when no other program is changing it.");
   EXPECT_EQ(ReadBytes(Ini()), last);
   EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});

@@ -18,8 +18,9 @@ namespace {
 
 TEST(Win32Spooler, AnUnknownPrinterFailsWithTheSystemsReason) {
   TWin32Spooler spooler;
-  EXPECT_EQ(spooler.Open("No Such Printer \xC3\xA9"), nullptr);
-  EXPECT_EQ(spooler.LastErrorText(), SystemErrorText(ERROR_INVALID_PRINTER_NAME));
+  const TResult<TSpooler::TPrinterHandle> opened = spooler.Open("No Such Printer \xC3\xA9");
+  ASSERT_FALSE(opened.Ok());
+  EXPECT_EQ(opened.Error().text, SystemErrorText(ERROR_INVALID_PRINTER_NAME));
   TWinPrinter printer(spooler);
   // Whatever this machine has installed, a name nobody has is not listed.
   EXPECT_EQ(printer.IndexOf("No Such Printer \xC3\xA9"), -1);
@@ -29,31 +30,31 @@ TEST(Win32Spooler, AMissingSpoolerFunctionReportsItselfNotAStaleError) {
   // A spooler library that is not there: every function is missing.
   TWin32Spooler spooler(L"vantrelo-no-such-spooler.drv");
   const std::string missing = SystemErrorText(ERROR_PROC_NOT_FOUND);
+  auto reason = [](const auto& result) { return result.Ok() ? std::string("no error") : result.Error().text; };
   const struct {
     const char* call;
-    std::function<bool()> run;
+    std::function<std::string()> run;
   } cases[] = {
-      {"EndDocument", [&] { return spooler.EndDocument(nullptr); }},
-      {"EndPage", [&] { return spooler.EndPage(nullptr); }},
-      {"StartDocument", [&] { return spooler.StartDocument(nullptr, kRawDataType); }},
-      {"AbortDocument", [&] { return spooler.AbortDocument(nullptr); }},
-      {"DriverAttributes", [&] { return spooler.DriverAttributes(nullptr).has_value(); }},
-      {"StartPage", [&] { return spooler.StartPage(nullptr); }},
-      {"ReadDeviceSettings", [&] { return spooler.ReadDeviceSettings(nullptr, "Label1"); }},
+      {"EndDocument", [&] { return reason(spooler.EndDocument(nullptr)); }},
+      {"EndPage", [&] { return reason(spooler.EndPage(nullptr)); }},
+      {"StartDocument", [&] { return reason(spooler.StartDocument(nullptr, kRawDataType)); }},
+      {"AbortDocument", [&] { return reason(spooler.AbortDocument(nullptr)); }},
+      {"DriverAttributes", [&] { return reason(spooler.DriverAttributes(nullptr)); }},
+      {"StartPage", [&] { return reason(spooler.StartPage(nullptr)); }},
+      {"ReadDeviceSettings", [&] { return reason(spooler.ReadDeviceSettings(nullptr, "Label1")); }},
       {"Write",
        [&] {
          std::uint32_t written = 7;
-         const bool ok = spooler.Write(nullptr, "x", 1, written);
+         const TStatus wrote = spooler.Write(nullptr, "x", 1, written);
          EXPECT_EQ(written, 0u);
-         return ok;
+         return reason(wrote);
        }},
-      {"Open", [&] { return spooler.Open("Label1") != nullptr; }},
+      {"Open", [&] { return reason(spooler.Open("Label1")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
     SetLastError(ERROR_ACCESS_DENIED);  // whatever came before must not show through
-    EXPECT_FALSE(c.run());
-    EXPECT_EQ(spooler.LastErrorText(), missing);
+    EXPECT_EQ(c.run(), missing);
   }
   EXPECT_TRUE(spooler.EnumerateLocalPrinters().empty());
   EXPECT_TRUE(spooler.EnumeratePrinterNames().empty());
