@@ -62,18 +62,56 @@ struct TUxthemeFunctions {
 
 #undef VANTRELO_FUNCTION_POINTER
 
-// Each library's functions, loaded on the first call and kept.
-const TWinspoolFunctions& Winspool();
-const TIphlpapiFunctions& Iphlpapi();
-const TNtdllFunctions& Ntdll();
-const TUser32Functions& User32();
-const TShcoreFunctions& Shcore();
-const TComctl32Functions& Comctl32();
-const TComdlg32Functions& Comdlg32();
-const TUxthemeFunctions& Uxtheme();
+// The library of that name: the one already in the process (loaded through an import, in the
+// system folder as the process searches only there) or loaded now from the system folder. Never
+// freed: its functions are kept.
+inline HMODULE SystemLibrary(const wchar_t* file) {
+  if (HMODULE loaded = GetModuleHandleW(file)) return loaded;
+  return LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 
-// The spooler's functions from another file in the system folder (a test names one that lacks
-// them); loaded now and kept.
-TWinspoolFunctions WinspoolFrom(const wchar_t* file);
+template <typename F>
+void ResolveSystemFunction(HMODULE library, const char* name, F& function) {
+  function = library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library, name))) : nullptr;
+}
+
+#define VANTRELO_RESOLVE(name) ResolveSystemFunction(library, #name, functions.name);
+
+// The spooler's functions from `file` in the system folder (a test names one that lacks them);
+// loaded now and kept.
+inline TWinspoolFunctions WinspoolFrom(const wchar_t* file) {
+  TWinspoolFunctions functions;
+  const HMODULE library = SystemLibrary(file);
+  VANTRELO_WINSPOOL_FUNCTIONS(VANTRELO_RESOLVE)
+  return functions;
+}
+
+// Each library's functions, loaded on the first call and kept (thread-safe). Defined here, so a
+// program names only the libraries it uses (the console twin none of them).
+#define VANTRELO_LIBRARY(Accessor, Type, file, LIST)   \
+  inline const Type& Accessor() {                      \
+    static const Type loaded = [] {                    \
+      Type functions;                                  \
+      const HMODULE library = SystemLibrary(file);     \
+      LIST(VANTRELO_RESOLVE)                           \
+      return functions;                                \
+    }();                                               \
+    return loaded;                                     \
+  }
+
+inline const TWinspoolFunctions& Winspool() {
+  static const TWinspoolFunctions functions = WinspoolFrom(L"winspool.drv");
+  return functions;
+}
+VANTRELO_LIBRARY(Iphlpapi, TIphlpapiFunctions, L"iphlpapi.dll", VANTRELO_IPHLPAPI_FUNCTIONS)
+VANTRELO_LIBRARY(Ntdll, TNtdllFunctions, L"ntdll.dll", VANTRELO_NTDLL_FUNCTIONS)
+VANTRELO_LIBRARY(User32, TUser32Functions, L"user32.dll", VANTRELO_USER32_FUNCTIONS)
+VANTRELO_LIBRARY(Shcore, TShcoreFunctions, L"shcore.dll", VANTRELO_SHCORE_FUNCTIONS)
+VANTRELO_LIBRARY(Comctl32, TComctl32Functions, L"comctl32.dll", VANTRELO_COMCTL32_FUNCTIONS)
+VANTRELO_LIBRARY(Comdlg32, TComdlg32Functions, L"comdlg32.dll", VANTRELO_COMDLG32_FUNCTIONS)
+VANTRELO_LIBRARY(Uxtheme, TUxthemeFunctions, L"uxtheme.dll", VANTRELO_UXTHEME_FUNCTIONS)
+
+#undef VANTRELO_LIBRARY
+#undef VANTRELO_RESOLVE
 
 }  // namespace vantrelo

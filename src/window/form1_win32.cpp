@@ -52,7 +52,8 @@ std::string GroupedNumber(std::uint64_t n) {
   format.NegativeOrder = 1;
   wchar_t out[64];
   const int n2 = GetNumberFormatEx(LOCALE_NAME_USER_DEFAULT, 0, digits.c_str(), &format, out, 64);
-  return n2 > 0 ? Narrow(std::wstring(out, static_cast<size_t>(n2 - 1))) : Narrow(digits);
+  // Wine formats 0 as nothing at all: the plain digits then.
+  return n2 > 1 ? Narrow(std::wstring(out, static_cast<size_t>(n2 - 1))) : Narrow(digits);
 }
 
 std::string_view DesignedLayoutResource() {

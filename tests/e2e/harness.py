@@ -30,6 +30,9 @@ BUILD_DIR = os.path.abspath(os.environ.get("VANTRELO_BUILD_DIR") or os.path.join
 RIG_DIR = os.environ.get("VANTRELO_RIG_DIR") or os.path.join(REPO, "build", "rig")
 
 CAPTION = "Corvanti Vantrelo Utility"
+# The console lines that several commands answer with.
+FILE_MISSING = b"The specified file does not exist!\r\n"
+PRINTER_MISSING = b"The specified printer does not exist!\r\n"
 DLL_OVERRIDES = "winemenubuilder.exe=d;mscoree=;mshtml="
 WINDOWS_KEY = r"HKCU\Software\Microsoft\Windows NT\CurrentVersion\Windows"
 

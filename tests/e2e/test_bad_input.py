@@ -15,8 +15,6 @@ from harness import CAPTION, spawn
 from harness import (CLASS, CLASSES, FILE_CLASS, REGISTERED, REMOVED, delete_keys, reg, restore_keys, save_keys,
                      subkeys, tree)
 
-FILE_MISSING = b"The specified file does not exist!\r\n"
-PRINTER_MISSING = b"The specified printer does not exist!\r\n"
 PRINTERS = ["Label1", "Label2"]  # Label1 is the Windows default
 
 # Registry keys these tests may touch; saved before and put back after the module's tests.
@@ -314,19 +312,19 @@ class InvalidUtf16Arguments(BadInputTest):
         # The same name with U+FFFD where the lone surrogate was must not be printed instead.
         self.box.write("a\ufffd.zpl", b"^XA^FDthe wrong file^FS^XZ")
         r = self.spawn_box(r"-f a\uD800.zpl -p Label1")
-        self.assertEqual((r.returncode, r.stdout), (1, FILE_MISSING))
+        self.assertEqual((r.returncode, r.stdout), (1, harness.FILE_MISSING))
         r = self.spawn_box(r"a\uDC00.zpl -p Label1")  # bare form: an error box (none shown without a display)
         self.assertEqual((r.returncode, r.stdout), (1, b""))
         self.assertEqual(self.new_jobs(), {})
 
     def test_printer_names_and_settings(self):
         r = self.spawn_box(r"--set-default=Label\uDC00")
-        self.assertEqual((r.returncode, r.stdout), (2, PRINTER_MISSING))
+        self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
         r = self.spawn_box(r"-f x.zpl -p Label\uD800")
-        self.assertEqual((r.returncode, r.stdout), (1, FILE_MISSING))
+        self.assertEqual((r.returncode, r.stdout), (1, harness.FILE_MISSING))
         self.box.write("x.zpl", b"^XA^XZ")
         r = self.spawn_box(r"-f x.zpl -p Label\uD800")
-        self.assertEqual((r.returncode, r.stdout), (2, PRINTER_MISSING))
+        self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
         self.assertFalse(os.path.exists(self.box.ini))
         # An extension the settings file cannot hold as text: the write fails, the file stays.
         before = b"[Settings]\r\nDefaultPrinter=Label2\r\n"

@@ -17,8 +17,6 @@ import unittest
 import harness
 
 VERSION_LINE = b"Corvanti Vantrelo Utility 1.1.0.0\r\n"
-FILE_MISSING = b"The specified file does not exist!\r\n"
-PRINTER_MISSING = b"The specified printer does not exist!\r\n"
 LABEL = b"^XA^FO50,50^A0N,40,40^FDTwin^FS^XZ\r\n"
 PIPE_BUFFER = 64 * 1024  # the twin's pipes; a Unix pipe holds as much
 
@@ -161,8 +159,8 @@ class ConsoleTwin(TwinTest):
             closed = s.getsockname()[1]
         refused = b"Could not print. Error: The network printer at 127.0.0.1:%d refused the connection.\r\n" % closed
         for args, line, code in ((["-v"], VERSION_LINE, 0),
-                                 (["-f", "missing.zpl", "-p", "Zebra"], FILE_MISSING, 1),
-                                 (["-f", "label.zpl", "-p", "Nowhere"], PRINTER_MISSING, 2),
+                                 (["-f", "missing.zpl", "-p", "Zebra"], harness.FILE_MISSING, 1),
+                                 (["-f", "label.zpl", "-p", "Nowhere"], harness.PRINTER_MISSING, 2),
                                  (["-f", "label.zpl", "-p", "socket://127.0.0.1:%d" % closed], refused, 3),
                                  (["-f", "label.zpl", "-p", "Zebra"], b"", 0)):
             with self.subTest(args=args):
@@ -200,7 +198,7 @@ class ConsoleTwin(TwinTest):
             ('"--set-default=" "--ext=ラ ü"', "Printer for .ラ ü files: \r\n".encode(), 0),
             ('--set-default= --ext=a""b', b"Printer for .ab files: \r\n", 0),
             ('--set-default= --ext=z\ud800', b"Printer for .z\xed\xa0\x80 files: \r\n", 0),
-            ('\t-f  "label ü ラ.zpl"  -p  "Nowhere "', PRINTER_MISSING, 2),
+            ('\t-f  "label ü ラ.zpl"  -p  "Nowhere "', harness.PRINTER_MISSING, 2),
             ('-f label" "ü" "ラ.zpl -p Zebra', b"", 0),
         )
         for first in ("vantrelo", '"%s"' % self.win_com):

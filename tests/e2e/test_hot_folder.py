@@ -264,7 +264,7 @@ class Commands(HotFolderTest):
         with open(os.path.join(self.folder, "a.zpl"), "wb") as f:
             f.write(LABEL)
         r = self.box.run("--watch=" + harness.win_path(self.folder), "-p", "Nowhere")
-        self.assertEqual((r.returncode, r.stdout), (2, b"The specified printer does not exist!\r\n"))
+        self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
         r = self.box.run("--watch=" + harness.win_path(self.folder), "-p", "socket://127.0.0.1:0")
         self.assertEqual((r.returncode, r.stdout), (2, b"The specified printer does not exist!\r\nThe address cannot be "
                                                     b'used: "socket://127.0.0.1:0" has no valid port (1 to 65535) '
@@ -276,7 +276,7 @@ class Commands(HotFolderTest):
                                                     % harness.win_path(self.folder).encode()))
         # In the command order, -f comes before --watch, and --watch before a bare file.
         r = self.box.run("-f", "missing.zpl", "--watch=" + harness.win_path(self.folder))
-        self.assertEqual((r.returncode, r.stdout), (1, b"The specified file does not exist!\r\n"))
+        self.assertEqual((r.returncode, r.stdout), (1, harness.FILE_MISSING))
         self.box.write("label.zpl", LABEL)
         r = self.box.run("label.zpl", "--watch=" + harness.win_path(missing), "-p", "Zebra")
         self.assertEqual((r.returncode, r.stdout), (1, b'The folder "%s" does not exist.\r\n'

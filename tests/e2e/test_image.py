@@ -28,10 +28,9 @@ KNOWN_DLLS = {
 # searched. test_manifest_takes_common_controls_from_the_system checks the manifest part, and
 # DllSearch below the second.
 SIDE_BY_SIDE = {"comctl32.dll"}
-# System libraries that are no KnownDLLs, loaded by name at run time only: winspool.drv and
-# iphlpapi.dll (a network print's TCP table) from the system folder explicitly, uxtheme.dll under
-# the process's search order, which the first call restricts to the system folder (DllSearch
-# plants all three).
+# System libraries that are no KnownDLLs, loaded by name at run time only, from the system folder
+# explicitly (the one table of functions loaded at run time): winspool.drv, iphlpapi.dll (a network
+# print's TCP table) and uxtheme.dll (DllSearch plants all three).
 LOADED_AT_RUN_TIME = {"winspool.drv", "iphlpapi.dll", "uxtheme.dll"}
 # Mapped by the system into every process before its first instruction, and only looked up
 # (GetModuleHandleW: the console line asks ntdll which device a handle is), never loaded.

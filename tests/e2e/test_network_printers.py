@@ -11,7 +11,6 @@ import unittest
 import harness
 
 LABEL = b"^XA^FO20,20^FDnetwork^FS^XZ\r\n\x00\xff"
-PRINTER_MISSING = b"The specified printer does not exist!\r\n"
 
 
 def ini(*lines):
@@ -82,9 +81,9 @@ class NetworkPrinters(harness.TestCase):
         self.assertEqual(harness.jobs_at(self.port), [])
         for name in ("Broken", "Blank"):
             r = self.box.run("-f", "label.zpl", "-p", name)
-            self.assertEqual((r.returncode, r.stdout), (2, PRINTER_MISSING))
+            self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
         r = self.box.run("--set-default=Broken")
-        self.assertEqual((r.returncode, r.stdout), (2, PRINTER_MISSING))
+        self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
         r = self.box.run("-h")
         self.assertEqual(r.returncode, 0)
         self.assertTrue(r.stdout.endswith(
@@ -174,7 +173,7 @@ class NetworkPrinters(harness.TestCase):
             with self.subTest(address):
                 r = self.box.run("-f", "label.zpl", "-p", address)
                 self.assertEqual((r.returncode, r.stdout),
-                                 (2, PRINTER_MISSING + b"The address cannot be used: " + why + b".\r\n"))
+                                 (2, harness.PRINTER_MISSING + b"The address cannot be used: " + why + b".\r\n"))
         self.assert_nothing_printed()
 
     def test_the_window_lists_and_prints_to_a_network_printer(self):

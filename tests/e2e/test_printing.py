@@ -13,8 +13,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE_LABEL = os.path.join(HERE, "data", "sample_label.zpl")
 
 PIECE = 256 * 1024  # the bytes a print reads and hands the spooler at a time (kPrintPieceSize)
-FILE_MISSING = b"The specified file does not exist!\r\n"
-PRINTER_MISSING = b"The specified printer does not exist!\r\n"
 PENDING_TAIL = ("\r\n\r\nChoose a printer and click Print. Click \"Set as default\" (or \"Always use this printer "
                 "for ...\") so next time the file is printed directly.")
 
@@ -119,7 +117,7 @@ class SelectionOrder(PrintingTest):
                                                 "zpl=Gone"))
         self.box.write("a.zpl", b"^XA^XZ")
         r = self.box.run("-f", "a.zpl")
-        self.assertEqual((r.returncode, r.stdout), (2, PRINTER_MISSING))
+        self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
         self.assert_no_jobs()
 
 
@@ -129,13 +127,13 @@ class ConsoleFormFailures(PrintingTest):
         self.box.write("empty.zpl", b"")
         os.mkdir(self.box.path("folder.zpl"))
         cases = [
-            (["-f", "missing.zpl"], 1, FILE_MISSING),
-            (["-f"], 1, FILE_MISSING),
-            (["-f", "-p", "Zebra"], 1, FILE_MISSING),
-            (["-f", "folder.zpl"], 1, FILE_MISSING),
-            (["-f", "label.zpl", "-p", "Nowhere"], 2, PRINTER_MISSING),
+            (["-f", "missing.zpl"], 1, harness.FILE_MISSING),
+            (["-f"], 1, harness.FILE_MISSING),
+            (["-f", "-p", "Zebra"], 1, harness.FILE_MISSING),
+            (["-f", "folder.zpl"], 1, harness.FILE_MISSING),
+            (["-f", "label.zpl", "-p", "Nowhere"], 2, harness.PRINTER_MISSING),
             (["-f", "empty.zpl"], 3, b"Could not print. Error: The file is empty.\r\n"),
-            (["missing.zpl", "-f", "label.zpl", "-p", "Nowhere"], 2, PRINTER_MISSING),  # -f before a bare file
+            (["missing.zpl", "-f", "label.zpl", "-p", "Nowhere"], 2, harness.PRINTER_MISSING),  # -f before a bare file
         ]
         for args, code, line in cases:
             with self.subTest(args=args):
@@ -147,7 +145,7 @@ class ConsoleFormFailures(PrintingTest):
         harness.set_printers([])
         self.box.write("label.zpl", b"^XA^XZ")
         r = self.box.run("-f", "label.zpl")
-        self.assertEqual((r.returncode, r.stdout), (2, PRINTER_MISSING))
+        self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
 
 
 class BareFileForm(PrintingTest):

@@ -9,7 +9,6 @@ def ini(*lines):
     return "".join(line + "\r\n" for line in lines).encode()
 
 
-NO_PRINTER = b"The specified printer does not exist!\r\n"
 OTHER = ini("; kept by hand", "[Settings]", "AssociatedExtensions=zpl", "", "[Extensions]", "prn=Label1")
 
 
@@ -40,8 +39,8 @@ class SetDefault(harness.TestCase):
              b"Default printer: label1\r\n", 0),
             (["--set-default", "  Label1\t "], None, ini("[Settings]", "DefaultPrinter=Label1"),
              b"Default printer: Label1\r\n", 0),
-            (["--set-default=Office2"], None, None, NO_PRINTER, 2),
-            (["--set-default=Office2"], OTHER, OTHER, NO_PRINTER, 2),
+            (["--set-default=Office2"], None, None, harness.PRINTER_MISSING, 2),
+            (["--set-default=Office2"], OTHER, OTHER, harness.PRINTER_MISSING, 2),
             (["--set-default="], ini("[Settings]", "DefaultPrinter=Label1", "AssociatedExtensions=zpl"),
              ini("[Settings]", "AssociatedExtensions=zpl"), b"Default printer: \r\n", 0),
             (["--set-default="], None, None, b"Default printer: \r\n", 0),  # nothing to remove, no file made
@@ -51,7 +50,7 @@ class SetDefault(harness.TestCase):
              ini("[Extensions]", "epl=Label1"), b"Printer for .zpl files: \r\n", 0),
             (["--set-default=", "--ext=zpl"], ini("[Extensions]", "zpl=Label1"), ini("[Extensions]"),
              b"Printer for .zpl files: \r\n", 0),
-            (["--set-default=Office2", "--ext=zpl"], OTHER, OTHER, NO_PRINTER, 2),
+            (["--set-default=Office2", "--ext=zpl"], OTHER, OTHER, harness.PRINTER_MISSING, 2),
             (["--set-default=Label1", "--ext=*."], None, ini("[Settings]", "DefaultPrinter=Label1"),
              b"Default printer: Label1\r\n", 0),
             (["--SET-DEFAULT=Label1", "--ext", "EPL"], None, ini("[Extensions]", "epl=Label1"),
