@@ -26,6 +26,14 @@ std::string HexText(std::uint64_t value) {
   return text;
 }
 
+// Text from the printer for a message: quoted, at most 16 characters, line ends shown as \r and \n
+// (an answer holds no other control character).
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text.substr(0, 16)) quoted += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+  return quoted + (text.size() > 16 ? "...\"" : "\"");
+}
+
 // One field of a host status string: a number of at most `digits` digits, or a flag (0 or 1).
 struct TField {
   const char* name;
@@ -81,8 +89,7 @@ std::string ReadFields(std::string_view text, const std::array<TField, N>& field
   for (std::size_t i = 0; i < N; ++i) {
     const std::string_view part = parts[i];
     const TField& f = fields[i];
-    const std::string what = "field " + std::to_string(i + 1) + " of " + which + " (" + f.name + ") is \"" +
-                             std::string(part.substr(0, 16)) + (part.size() > 16 ? "...\"" : "\"");
+    const std::string what = "field " + std::to_string(i + 1) + " of " + which + " (" + f.name + ") is " + Quoted(part);
     if (f.digits == 0) {
       if (part != "0" && part != "1") return what + ", not 0 or 1";
       values[i] = part == "1";
@@ -113,7 +120,7 @@ std::string ReadBits(std::string_view line, std::string_view label, bool& flag, 
     if (!w.empty()) words.push_back(w);
   const std::string which = "the " + std::string(label.substr(0, label.size() - 1)) + " line of the extended status";
   if (words.size() != 4 || words[0] != label) return which + " is not \"" + std::string(label) + " <flag> <bits> <bits>\"";
-  if (words[1] != "0" && words[1] != "1") return which + " has the flag \"" + std::string(words[1].substr(0, 16)) + "\"";
+  if (words[1] != "0" && words[1] != "1") return which + " has the flag " + Quoted(words[1]);
   flag = words[1] == "1";
   bits = 0;
   for (int g = 2; g <= 3; ++g) {
@@ -125,7 +132,7 @@ std::string ReadBits(std::string_view line, std::string_view label, bool& flag, 
       if (IsDigit(c)) v = c - '0';
       else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
       else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-      else return which + " has the bits \"" + std::string(w) + "\", not hexadecimal";
+      else return which + " has the bits " + Quoted(w) + ", not hexadecimal";
       group = group * 16 + static_cast<std::uint64_t>(v);
     }
     bits = (bits << 32) | group;

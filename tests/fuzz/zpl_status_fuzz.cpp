@@ -1,7 +1,7 @@
 // Any bytes as a printer's answers to ~HS and ~HQES: split into pieces anywhere (the first byte
 // picks the splits), they give the same answers and the same error as fed whole; every value
 // stays within its field's width; and the answers, read one after another on another connection,
-// never confirm a job that no answer showed.
+// never confirm a job that no answer showed; an error is one line of text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Drain(pieces) == answers, "the same answers in pieces as whole");
   Check(pieces.Error() == whole.Error(), "the same error in pieces as whole");
   Check(whole.Failed() || answers.size() <= TStatusReader::kMaxWaitingAnswers, "at most the waiting answers");
+  for (char c : whole.Error()) Check(c >= 0x20 && c <= 0x7E, "an error is one line of printable text");
 
   TConfirmation other;
   bool shown = false;

@@ -176,6 +176,8 @@ TEST(StatusReader, AMalformedAnswerIsAClearErrorAndEndsTheReading) {
        "field 2 of the first status string (paper out) is \"2\", not 0 or 1"},
       {HostAnswer("030,0,0,1245,,0,0,0,000,0,0,0"), "(formats in the receive buffer) is \"\""},
       {HostAnswer("030,0,0,1245,-01,0,0,0,000,0,0,0"), "is \"-01\""},
+      {HostAnswer("030,0,0,1245,0\r\n0,0,0,0,000,0,0,0"), "(formats in the receive buffer) is \"0\\r\\n0\""},
+      {HostAnswer("030,0,0,1245,12345678901234567890,0,0,0,000,0,0,0"), "is \"1234567890123456...\", not"},
       {HostAnswer("030,0,0,1245,000,0,0,0,000,0,0"), "the first status string has 11 fields where 12 were expected"},
       {HostAnswer(kString1, "001,0,0,0,1,2,6,0,123456789,1,000"),
        "field 9 of the second status string (labels remaining in batch) is \"123456789\""},
