@@ -9,7 +9,10 @@ floor, its spread the interquartile range of those ratios. The window figure is 
 showtimer.exe (start until the window is visible), which stays up through all its rounds. The
 hot folder's figures are measured by hot_folder.py.
 
-    python3 bench/bench.py [--quick] [--out FILE]
+    python3 bench/bench.py [--quick] [--only SECTION[,SECTION...]] [--out FILE]
+
+--only measures some sections alone (bench/run --only window: the window figures in a minute or
+two); its table is printed, and written to a file only when --out names one.
 """
 import argparse
 import datetime
@@ -35,7 +38,7 @@ PRINTER = "Bench"
 MB = 1000 * 1000
 BIG_SIZE = 100 * MB
 HUGE_SIZE = 1000 * MB
-TIME_TARGET, WINDOW_TARGET = 1.05, 1.10
+TIME_TARGET, WINDOW_TARGET = 1.05, 1.05
 MEMORY_SLACK = 8 * MB  # above the peak of a process that prints the label
 SETTINGS_SIZE = 50 * MB  # a settings file of very many short lines
 SETTINGS_FACTOR = 4  # what reading it may cost a print, in times its size
@@ -130,6 +133,13 @@ def paired(rounds, a, b):
     return [r[a] / r[b] for r in rounds]
 
 
+def timing(name, rounds, a, b, target=None, target_text="none"):
+    """The figure of program `a` against program `b` in the same rounds."""
+    cpu = paired(rounds, a + " cpu", b + " cpu") if a + " cpu" in rounds[0] else ()
+    return Figure(name, "s", [r[a] for r in rounds], [r[b] for r in rounds], paired(rounds, a, b),
+                  target, target_text, cpu_ratios=cpu)
+
+
 # ---- timing with hyperfine ----
 
 def hyperfine_round(commands, env, cwd, flush=False):
@@ -213,6 +223,50 @@ class ShowTimer:
         except (OSError, subprocess.TimeoutExpired):
             self.proc.kill()
             self.proc.wait()
+
+
+def measure_window(exe, floors, work, plan):
+    """Start to window visible: Vantrelo against the floor that does the main window's work
+    (floor_window_full), once with no settings file and once with one that stores the default
+    printer, each pair beside each other in a folder of its own; the bare window and the window
+    that only lists the printers run in the same rounds, for context. Returns (figures, context,
+    note or None)."""
+    log("window: vantrelo.exe against floor_window_full (no settings, stored default), floor_window, "
+        "floor_window_printers")
+    progs = []
+    for case in ("none", "stored"):
+        d = os.path.join(work, "window-" + case)
+        os.mkdir(d)
+        if case == "stored":
+            with open(os.path.join(d, "vantrelo.ini"), "w") as f:
+                f.write("[Settings]\r\nDefaultPrinter=%s\r\n" % PRINTER)
+        progs += [("v " + case, shutil.copy(exe, d)), ("full " + case, shutil.copy(floors["floor_window_full"], d))]
+    progs += [("bare", floors["floor_window"]), ("printers", floors["floor_window_printers"])]
+    timer = ShowTimer(work)
+    try:
+        def one(i):
+            k = i % len(progs)
+            return {name: timer.run(path) for name, path in progs[k:] + progs[:k]}
+        rounds = run_rounds(one, plan, 2)
+    finally:
+        timer.close()
+    target = "≤ %g" % WINDOW_TARGET
+    figures = [timing("start to window visible, no settings file: `vantrelo.exe` / `floor_window_full`", rounds,
+                      "v none", "full none", WINDOW_TARGET, target),
+               timing("start to window visible, stored default printer: `vantrelo.exe` / `floor_window_full`",
+                      rounds, "v stored", "full stored", WINDOW_TARGET, target)]
+    context = [timing("context: window visible, stored default: `vantrelo.exe` / `floor_window` (a bare window)",
+                      rounds, "v stored", "bare"),
+               timing("context: window visible, stored default: `vantrelo.exe` / `floor_window_printers` (lists "
+                      "the printers)", rounds, "v stored", "printers")]
+    note = None
+    if any(f.met() != "yes" for f in figures):
+        ms = {k: statistics.median(r[k] for r in rounds) * 1000 for k in rounds[0]}
+        note = ("The main window's floor (`floor_window_full`) is visible after %.0f ms with no settings file and "
+                "%.0f ms with a stored default printer, Vantrelo after %.0f ms and %.0f ms; a bare window needs "
+                "%.0f ms, one that only lists the printers %.0f ms."
+                % (ms["full none"], ms["full stored"], ms["v none"], ms["v stored"], ms["bare"], ms["printers"]))
+    return figures, context, note
 
 
 # ---- the machine ----
@@ -299,12 +353,12 @@ def row(fig):
         fig.met())
 
 
-def write_report(path, figures, info):
+def render_report(figures, info):
     lines = [
         "# Benchmark results",
         "",
-        "Written by `bench/run` (do not edit by hand). Run of %s, commit %s, %s." % (
-            info["date"], info["commit"], info["duration"]),
+        "Written by `bench/run` (do not edit by hand). Run of %s, commit %s, %s%s." % (
+            info["date"], info["commit"], info["duration"], info["sections"]),
         "",
         "Machine: %s. Load average at start %s, at end %s (the machine may be shared; the benchmark ran "
         "at %s)." % (info["machine"], info["load_start"], info["load_end"], info["priority"]),
@@ -325,35 +379,52 @@ def write_report(path, figures, info):
         "confidence interval of the median ratio) the interval is given. Processes are timed by hyperfine "
         "from start to exit, the window by `showtimer.exe` from start until a top-level window of the "
         "process is visible (it is then closed). Every print is checked: the virtual printer must receive "
-        "the file's bytes. Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing "
-        "subtracted), median of %s; MB = 10^6 bytes." % (info["rounds"], info["memory_runs"]),
+        "the file's bytes." % info["rounds"] +
+        (" Memory is the peak resident set of the Wine process (`/usr/bin/time`, nothing subtracted), median of "
+         "%s; MB = 10^6 bytes." % info["memory_runs"] if info["memory_runs"] else ""),
         "",
         "Programs: `floor_exit.exe` starts and exits; `floor_rawprint.exe` opens the printer, asks its driver's "
         "kind (for the data type) and sends one raw document, the file read and written in pieces of 256 KiB; "
-        "`floor_window.exe` opens a window; "
+        "`floor_window_full.exe` does the main window's work in the plainest way: the same manifest (common "
+        "controls 6, per-monitor density) and icon, one whole read of `vantrelo.ini` beside it, the spooler "
+        "loaded from the system folder, its printers (level 2 local and level 4 names) and the Windows default "
+        "printer, the message font at the window's density, the same 13 controls at about the same places, "
+        "then hints once shown; `floor_window.exe` opens a bare window; "
         "`floor_window_printers.exe` opens a window with a drop-down list of the printers (one spooler "
-        "enumeration). `%s` is a raw CUPS queue on the rig's virtual label printer; the label is %d bytes of "
-        "ZPL, the .prn files %d and %d bytes." % (PRINTER, info["label_size"], BIG_SIZE, HUGE_SIZE),
+        "enumeration). The window figures run each program from a folder of its own: without a settings "
+        "file, or with one holding only the default printer. `%s` is a raw CUPS queue on the rig's virtual "
+        "label printer; the label is %d bytes of ZPL, the .prn files %d and %d bytes."
+        % (PRINTER, info["label_size"], BIG_SIZE, HUGE_SIZE),
         "`lp -o raw` (native, no Wine) prints the same files to the same queue, for context only. The 50 MB "
         "settings file holds its default printer and then 50 MB of lines `a=1`, five bytes each.",
         "",
     ]
     if info.get("notes"):
         lines += ["Notes:", ""] + ["- " + n for n in info["notes"]] + [""]
-    with open(path, "w") as f:
-        f.write("\n".join(lines))
+    return "\n".join(lines)
 
 
 # ---- the run ----
 
+SECTIONS = ("start", "label", "big", "network", "hot", "huge", "window", "settings", "memory")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--quick", action="store_true", help="few rounds, to try the benchmark out")
-    ap.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
+    ap.add_argument("--only", metavar="SECTION[,SECTION...]",
+                    help="measure only these sections (%s); the table is printed, and written only with --out"
+                         % ", ".join(SECTIONS))
+    ap.add_argument("--out", help="the report to write (default: bench/RESULTS.md when every section runs)")
     a = ap.parse_args()
+    only = set(a.only.split(",")) if a.only else set(SECTIONS)
+    if not only <= set(SECTIONS):
+        ap.error("unknown section %s: choose from %s" % (", ".join(sorted(only - set(SECTIONS))), ", ".join(SECTIONS)))
+    out = a.out or (None if a.only else os.path.join(HERE, "RESULTS.md"))
+    want = lambda section: section in only
     scale = 0.2 if a.quick else 1.0
     plans = {"start": Plan(20, 60, 30, scale), "label": Plan(15, 40, 75, scale), "big": Plan(3, 10, 70, scale),
-             "huge": Plan(3, 3, 0, scale), "window": Plan(15, 40, 50, scale), "hot": Plan(15, 40, 60, scale)}
+             "huge": Plan(3, 3, 0, scale), "window": Plan(20, 60, 120, scale), "hot": Plan(15, 40, 60, scale)}
     counts = {}
     load_start = load_average()
     harness.set_printers([PRINTER])
@@ -361,11 +432,13 @@ def main():
     for f in os.listdir(slot_dir()):
         os.remove(os.path.join(slot_dir(), f))
     work = tempfile.mkdtemp(prefix="vantrelo-bench-")
-    figures = []
+    figures, context, notes = [], [], []
+    mem = {}
     try:
         exe = shutil.copy(harness.tool("vantrelo.exe"), work)
         floors = {name: shutil.copy(harness.tool(name + ".exe"), work)
-                  for name in ("floor_exit", "floor_rawprint", "floor_window", "floor_window_printers")}
+                  for name in ("floor_exit", "floor_rawprint", "floor_window", "floor_window_printers",
+                               "floor_window_full")}
         # The stored default printer of the bare-file form.
         with open(os.path.join(work, "vantrelo.ini"), "w") as f:
             f.write("[Settings]\r\nDefaultPrinter=%s\r\n" % PRINTER)
@@ -373,196 +446,190 @@ def main():
             label = f.read() * 2  # two labels, about 2 KB
         with open(os.path.join(work, "label.zpl"), "wb") as f:
             f.write(label)
-        with open(os.path.join(work, "big.prn"), "wb") as f:
-            f.write(random.Random(1).randbytes(BIG_SIZE))
-        with open(os.path.join(work, "huge.prn"), "wb") as f:
-            rng = random.Random(2)
-            for _ in range(HUGE_SIZE // MB):
-                f.write(rng.randbytes(MB))
+        if want("big") or want("network"):
+            with open(os.path.join(work, "big.prn"), "wb") as f:
+                f.write(random.Random(1).randbytes(BIG_SIZE))
+        if want("huge"):
+            with open(os.path.join(work, "huge.prn"), "wb") as f:
+                rng = random.Random(2)
+                for _ in range(HUGE_SIZE // MB):
+                    f.write(rng.randbytes(MB))
         env = harness.wine_env()
         wine = lambda path, *args: ["wine", path, *args]
         lp = lambda name: ["lp", "-d", PRINTER, "-o", "raw", name]
-
-        def timing(name, rounds, a, b, target=None, target_text="none"):
-            cpu = paired(rounds, a + " cpu", b + " cpu") if a + " cpu" in rounds[0] else ()
-            return Figure(name, "s", [r[a] for r in rounds], [r[b] for r in rounds], paired(rounds, a, b),
-                          target, target_text, cpu_ratios=cpu)
-
-        # Start and exit.
-        log("start: vantrelo.exe -v against floor_exit")
-        start_cmds = [("v", wine(exe, "-v")), ("floor", wine(floors["floor_exit"]))]
-        rounds = timed_rounds(start_cmds, plans["start"], 2, env, work)
-        counts["start"] = len(rounds)
-        figures.append(timing("start and exit: `vantrelo.exe -v` / `floor_exit`", rounds, "v", "floor",
-                              TIME_TARGET, "≤ 1.05"))
-
-        # The label: both command forms, the floor and lp, four prints per round.
-        log("label: -f, bare file, floor_rawprint, lp")
-        label_cmds = [("f", wine(exe, "-f", "label.zpl", "-p", PRINTER)), ("bare", wine(exe, "label.zpl")),
-                      ("floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER)), ("lp", lp("label.zpl"))]
-        rounds = timed_rounds(label_cmds, plans["label"], 2, env, work,
-                              after_round=lambda: (settle(), collect_jobs(len(label_cmds), len(label))))
-        counts["label"] = len(rounds)
-        figures.append(timing("print 2 KB label: `-f label.zpl -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
-                              "floor", TIME_TARGET, "≤ 1.05"))
-        figures.append(timing("print 2 KB label: bare file, stored default / `floor_rawprint`", rounds, "bare",
-                              "floor", TIME_TARGET, "≤ 1.05"))
-        context = [timing("context: 2 KB label, `-f` / `lp -o raw` (native)", rounds, "f", "lp")]
-
-        # The 100 MB file; each run's peak memory is read too (/usr/bin/time around every command).
-        log("100 MB: -f, floor_rawprint, lp")
         rss = lambda key: os.path.join(work, key + ".rss")
         timed = lambda key, argv: (key, ["/usr/bin/time", "-f", "%M", "-o", rss(key), *argv])
-        big_cmds = [timed("f", wine(exe, "-f", "big.prn", "-p", PRINTER)),
-                    timed("floor", wine(floors["floor_rawprint"], "big.prn", PRINTER)), timed("lp", lp("big.prn"))]
-        mem = {"f": [], "floor": []}
 
-        def after_big():
-            settle()
-            collect_jobs(len(big_cmds), BIG_SIZE)
-            for key in mem:
-                with open(rss(key)) as f:
-                    mem[key].append(int(f.read().split()[-1]) * 1024)
+        if want("start"):
+            log("start: vantrelo.exe -v against floor_exit")
+            start_cmds = [("v", wine(exe, "-v")), ("floor", wine(floors["floor_exit"]))]
+            rounds = timed_rounds(start_cmds, plans["start"], 2, env, work)
+            counts["start"] = len(rounds)
+            figures.append(timing("start and exit: `vantrelo.exe -v` / `floor_exit`", rounds, "v", "floor",
+                                  TIME_TARGET, "≤ 1.05"))
 
-        rounds = timed_rounds(big_cmds, plans["big"], 1, env, work, after_round=after_big, flush=True)
-        counts["big"] = len(rounds)
-        mem = {key: values[1:] for key, values in mem.items()}  # without the warm-up round
-        figures.append(timing("print 100 MB .prn: `-f big.prn -p %s` / `floor_rawprint`" % PRINTER, rounds, "f",
-                              "floor", TIME_TARGET, "≤ 1.05"))
-        context.append(timing("context: 100 MB .prn, `-f` / `lp -o raw` (native)", rounds, "f", "lp"))
+        if want("label"):
+            # Both command forms, the floor and lp, four prints per round.
+            log("label: -f, bare file, floor_rawprint, lp")
+            label_cmds = [("f", wine(exe, "-f", "label.zpl", "-p", PRINTER)), ("bare", wine(exe, "label.zpl")),
+                          ("floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER)), ("lp", lp("label.zpl"))]
+            rounds = timed_rounds(label_cmds, plans["label"], 2, env, work,
+                                  after_round=lambda: (settle(), collect_jobs(len(label_cmds), len(label))))
+            counts["label"] = len(rounds)
+            figures.append(timing("print 2 KB label: `-f label.zpl -p %s` / `floor_rawprint`" % PRINTER, rounds,
+                                  "f", "floor", TIME_TARGET, "≤ 1.05"))
+            figures.append(timing("print 2 KB label: bare file, stored default / `floor_rawprint`", rounds, "bare",
+                                  "floor", TIME_TARGET, "≤ 1.05"))
+            context.append(timing("context: 2 KB label, `-f` / `lp -o raw` (native)", rounds, "f", "lp"))
 
-        # A network printer: the label and the 100 MB file straight to a virtual printer's address,
-        # next to the same through the spooler.
-        log("network: label and 100 MB by socket:// and through the spooler")
+        if want("big"):
+            # Each run's peak memory is read too (/usr/bin/time around every command).
+            log("100 MB: -f, floor_rawprint, lp")
+            big_cmds = [timed("f", wine(exe, "-f", "big.prn", "-p", PRINTER)),
+                        timed("floor", wine(floors["floor_rawprint"], "big.prn", PRINTER)), timed("lp", lp("big.prn"))]
+            big_mem = {"f": [], "floor": []}
+
+            def after_big():
+                settle()
+                collect_jobs(len(big_cmds), BIG_SIZE)
+                for key in big_mem:
+                    with open(rss(key)) as f:
+                        big_mem[key].append(int(f.read().split()[-1]) * 1024)
+
+            rounds = timed_rounds(big_cmds, plans["big"], 1, env, work, after_round=after_big, flush=True)
+            counts["100 MB"] = len(rounds)
+            mem.update({key: values[1:] for key, values in big_mem.items()})  # without the warm-up round
+            figures.append(timing("print 100 MB .prn: `-f big.prn -p %s` / `floor_rawprint`" % PRINTER, rounds,
+                                  "f", "floor", TIME_TARGET, "≤ 1.05"))
+            context.append(timing("context: 100 MB .prn, `-f` / `lp -o raw` (native)", rounds, "f", "lp"))
+
         net_dir = harness._slot_dir(harness.network_port())
         address = "socket://127.0.0.1:%s" % os.path.basename(net_dir)
+        if want("network"):
+            # The label and the 100 MB file straight to a virtual printer's address, next to the
+            # same through the spooler.
+            log("network: label and 100 MB by socket:// and through the spooler")
 
-        def after_net(size):
-            def after():
+            def after_net(size):
+                def after():
+                    settle()
+                    collect_jobs(1, size)
+                    collect_jobs(1, size, d=net_dir)
+                return after
+
+            net_cmds = lambda name: [("net", wine(exe, "-f", name, "-p", address)),
+                                     ("spool", wine(exe, "-f", name, "-p", PRINTER))]
+            rounds = timed_rounds(net_cmds("label.zpl"), plans["label"], 2, env, work,
+                                  after_round=after_net(len(label)))
+            counts["network label"] = len(rounds)
+            context.append(timing("context: 2 KB label to a network printer (`-p socket://`) / through the spooler",
+                                  rounds, "net", "spool"))
+            rounds = timed_rounds(net_cmds("big.prn"), plans["big"], 1, env, work, after_round=after_net(BIG_SIZE),
+                                  flush=True)
+            counts["network 100 MB"] = len(rounds)
+            context.append(timing("context: 100 MB .prn to a network printer (`-p socket://`) / through the "
+                                  "spooler", rounds, "net", "spool"))
+
+        if want("hot"):
+            hot_figures, counts["hot folder latency"], hot_notes = hot_folder.measure(
+                sys.modules[__name__], exe, work, env, label, PRINTER, address, net_dir, plans["hot"])
+            figures += hot_figures
+            notes += hot_notes
+
+        if want("huge"):
+            # For its peak memory above all (a few rounds: each writes 3 GB to disk).
+            log("1 GB: -f, floor_rawprint")
+            huge_cmds = [timed("huge", wine(exe, "-f", "huge.prn", "-p", PRINTER)),
+                         timed("huge_floor", wine(floors["floor_rawprint"], "huge.prn", PRINTER))]
+            mem.update({"huge": [], "huge_floor": []})
+
+            def after_huge():
                 settle()
-                collect_jobs(1, size)
-                collect_jobs(1, size, d=net_dir)
-            return after
+                collect_jobs(len(huge_cmds), HUGE_SIZE, timeout=600)
+                for key in ("huge", "huge_floor"):
+                    with open(rss(key)) as f:
+                        mem[key].append(int(f.read().split()[-1]) * 1024)
 
-        net_cmds = lambda name: [("net", wine(exe, "-f", name, "-p", address)),
-                                 ("spool", wine(exe, "-f", name, "-p", PRINTER))]
-        rounds = timed_rounds(net_cmds("label.zpl"), plans["label"], 2, env, work, after_round=after_net(len(label)))
-        counts["net_label"] = len(rounds)
-        context.append(timing("context: 2 KB label to a network printer (`-p socket://`) / through the spooler",
-                              rounds, "net", "spool"))
-        rounds = timed_rounds(net_cmds("big.prn"), plans["big"], 1, env, work, after_round=after_net(BIG_SIZE),
-                              flush=True)
-        counts["net_big"] = len(rounds)
-        context.append(timing("context: 100 MB .prn to a network printer (`-p socket://`) / through the spooler",
-                              rounds, "net", "spool"))
+            rounds = timed_rounds(huge_cmds, plans["huge"], 0, env, work, after_round=after_huge, flush=True)
+            counts["1 GB (no warm-up)"] = len(rounds)
+            figures.append(timing("print 1 GB .prn: `-f huge.prn -p %s` / `floor_rawprint`" % PRINTER, rounds,
+                                  "huge", "huge_floor", TIME_TARGET, "≤ 1.05"))
 
-        # The hot folder.
-        hot_figures, counts["hot"], hot_notes = hot_folder.measure(
-            sys.modules[__name__], exe, work, env, label, PRINTER, address, net_dir, plans["hot"])
-        figures += hot_figures
-
-        # The 1 GB file, for its peak memory above all (a few rounds: each writes 3 GB to disk).
-        log("1 GB: -f, floor_rawprint")
-        huge_cmds = [timed("huge", wine(exe, "-f", "huge.prn", "-p", PRINTER)),
-                     timed("huge_floor", wine(floors["floor_rawprint"], "huge.prn", PRINTER))]
-        mem.update({"huge": [], "huge_floor": []})
-
-        def after_huge():
-            settle()
-            collect_jobs(len(huge_cmds), HUGE_SIZE, timeout=600)
-            for key in ("huge", "huge_floor"):
-                with open(rss(key)) as f:
-                    mem[key].append(int(f.read().split()[-1]) * 1024)
-
-        rounds = timed_rounds(huge_cmds, plans["huge"], 0, env, work, after_round=after_huge, flush=True)
-        counts["huge"] = len(rounds)
-        figures.append(timing("print 1 GB .prn: `-f huge.prn -p %s` / `floor_rawprint`" % PRINTER, rounds, "huge",
-                              "huge_floor", TIME_TARGET, "≤ 1.05"))
-
-        # Start to window visible, against a bare window and against a window that lists the printers.
-        log("window: vantrelo.exe against floor_window and floor_window_printers")
-        timer = ShowTimer(work)
-        try:
-            progs = [("v", exe), ("floor", floors["floor_window"]), ("printers", floors["floor_window_printers"])]
-
-            def one(i):
-                k = i % len(progs)
-                return {name: timer.run(path) for name, path in progs[k:] + progs[:k]}
-            rounds = run_rounds(one, plans["window"], 2)
-            counts["window"] = len(rounds)
-        finally:
-            timer.close()
-        window = timing("start to window visible: `vantrelo.exe` / `floor_window`", rounds, "v", "floor",
-                        WINDOW_TARGET, "≤ 1.10")
-        figures.append(window)
-        listing = {k: statistics.median(r[k] for r in rounds) for k in ("floor", "printers")}
-        listing["ratio"] = statistics.median(paired(rounds, "v", "printers"))
-        context.insert(0, timing("context: window visible, `vantrelo.exe` / `floor_window_printers` (lists the "
-                                 "printers)", rounds, "v", "printers"))
+        if want("window"):
+            figures_w, context_w, note = measure_window(exe, floors, work, plans["window"])
+            counts["window"] = len(context_w[0].ratios)
+            figures += figures_w
+            context = context_w + context
+            notes += [note] if note else []
         figures += context
 
-        # A 50 MB settings file of short lines beside a copy of the program: what reading it costs a
-        # print of the label (bare file, its stored default printer), against the small file.
-        log("50 MB settings file: bare file")
-        settings_dir = os.path.join(work, "large-settings")
-        os.mkdir(settings_dir)
-        settings_exe = shutil.copy(exe, settings_dir)
-        head = b"[Settings]\r\nDefaultPrinter=%s\r\n\r\n[Notes]\r\n" % PRINTER.encode()
-        with open(os.path.join(settings_dir, "vantrelo.ini"), "wb") as f:
-            f.write(head + b"a=1\r\n" * ((SETTINGS_SIZE - len(head)) // 5))
-        settings_cmds = [("large", wine(settings_exe, "label.zpl")), ("bare", wine(exe, "label.zpl"))]
-        rounds = timed_rounds(settings_cmds, plans["big"], 1, env, work,
-                              after_round=lambda: (settle(), collect_jobs(len(settings_cmds), len(label))))
-        counts["settings"] = len(rounds)
-        figures.append(timing("context: 2 KB label, bare file, 50 MB settings file / the same with a 46-byte one",
-                              rounds, "large", "bare"))
-        for _ in range(3):
-            settle()
-            mem.setdefault("settings", []).append(peak_rss(wine(settings_exe, "label.zpl"), env, work))
-            settle()
-            collect_jobs(1, len(label))
-
-        # Wine's own memory: the peak of a process that prints the small label.
-        log("peak memory, small label")
-        for _ in range(3):
-            for key, argv in (("label", wine(exe, "-f", "label.zpl", "-p", PRINTER)),
-                              ("label_floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER))):
+        if want("settings"):
+            # A 50 MB settings file of short lines beside a copy of the program: what reading it
+            # costs a print of the label (bare file, its stored default printer), against the small file.
+            log("50 MB settings file: bare file")
+            settings_dir = os.path.join(work, "large-settings")
+            os.mkdir(settings_dir)
+            settings_exe = shutil.copy(exe, settings_dir)
+            head = b"[Settings]\r\nDefaultPrinter=%s\r\n\r\n[Notes]\r\n" % PRINTER.encode()
+            with open(os.path.join(settings_dir, "vantrelo.ini"), "wb") as f:
+                f.write(head + b"a=1\r\n" * ((SETTINGS_SIZE - len(head)) // 5))
+            settings_cmds = [("large", wine(settings_exe, "label.zpl")), ("bare", wine(exe, "label.zpl"))]
+            rounds = timed_rounds(settings_cmds, plans["big"], 1, env, work,
+                                  after_round=lambda: (settle(), collect_jobs(len(settings_cmds), len(label))))
+            counts["50 MB settings file"] = len(rounds)
+            figures.append(timing("context: 2 KB label, bare file, 50 MB settings file / the same with a 46-byte "
+                                  "one", rounds, "large", "bare"))
+            for _ in range(3 if want("memory") else 0):
                 settle()
-                mem.setdefault(key, []).append(peak_rss(argv, env, work))
+                mem.setdefault("settings", []).append(peak_rss(wine(settings_exe, "label.zpl"), env, work))
                 settle()
                 collect_jobs(1, len(label))
-        ratios = lambda a, b: [x / y for x, y in zip(mem[a], mem[b])]
-        base = statistics.median(mem["label"])
-        limit = base + MEMORY_SLACK
-        limit_text = "≤ label + 8 MB = %.1f MB" % (limit / MB)
-        figures.append(Figure("peak memory, 2 KB label (Wine and spooler baseline)", "B", mem["label"],
-                              mem["label_floor"], ratios("label", "label_floor")))
-        figures.append(Figure("peak memory, 100 MB .prn", "B", mem["f"], mem["floor"], ratios("f", "floor"), limit,
-                              limit_text, on_value=True))
-        figures.append(Figure("peak memory, 1 GB .prn", "B", mem["huge"], mem["huge_floor"],
-                              ratios("huge", "huge_floor"), limit, limit_text, on_value=True))
-        settings_limit = base + SETTINGS_FACTOR * SETTINGS_SIZE
-        figures.append(Figure("peak memory, 2 KB label, bare file, 50 MB settings file / the 2 KB label", "B", mem["settings"],
-                              mem["label"], ratios("settings", "label"), settings_limit,
-                              "≤ label + %d × 50 MB = %.1f MB" % (SETTINGS_FACTOR, settings_limit / MB), on_value=True))
-        figures.append(Figure("`vantrelo.exe` size", "B", [os.path.getsize(exe)], [], [], EXE_TARGET, "≤ 1.5 MB",
-                              on_value=True))
+
+        if want("memory"):
+            # Wine's own memory: the peak of a process that prints the small label.
+            log("peak memory, small label")
+            for _ in range(3):
+                for key, argv in (("label", wine(exe, "-f", "label.zpl", "-p", PRINTER)),
+                                  ("label_floor", wine(floors["floor_rawprint"], "label.zpl", PRINTER))):
+                    settle()
+                    mem.setdefault(key, []).append(peak_rss(argv, env, work))
+                    settle()
+                    collect_jobs(1, len(label))
+            ratios = lambda a, b: [x / y for x, y in zip(mem[a], mem[b])]
+            base = statistics.median(mem["label"])
+            limit = base + MEMORY_SLACK
+            limit_text = "≤ label + 8 MB = %.1f MB" % (limit / MB)
+            figures.append(Figure("peak memory, 2 KB label (Wine and spooler baseline)", "B", mem["label"],
+                                  mem["label_floor"], ratios("label", "label_floor")))
+            for key, floor_key, size in (("f", "floor", "100 MB"), ("huge", "huge_floor", "1 GB")):
+                if key not in mem:
+                    continue
+                figures.append(Figure("peak memory, %s .prn" % size, "B", mem[key], mem[floor_key],
+                                      ratios(key, floor_key), limit, limit_text, on_value=True))
+                if statistics.median(mem[key]) > limit:
+                    notes.append("The peak memory of the %s print is %.1f MB above the label's, more than the 8 MB "
+                                 "allowed." % (size, (statistics.median(mem[key]) - base) / MB))
+            if "settings" in mem:
+                settings_limit = base + SETTINGS_FACTOR * SETTINGS_SIZE
+                figures.append(Figure("peak memory, 2 KB label, bare file, 50 MB settings file / the 2 KB label", "B",
+                                      mem["settings"], mem["label"], ratios("settings", "label"), settings_limit,
+                                      "≤ label + %d × 50 MB = %.1f MB" % (SETTINGS_FACTOR, settings_limit / MB),
+                                      on_value=True))
+            figures.append(Figure("`vantrelo.exe` size", "B", [os.path.getsize(exe)], [], [], EXE_TARGET, "≤ 1.5 MB",
+                                  on_value=True))
 
         commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True,
                                 text=True).stdout.strip() or "unknown"
-        notes = list(hot_notes)
-        for key, size in (("f", "100 MB"), ("huge", "1 GB")):
-            if statistics.median(mem[key]) > limit:
-                notes.append("The peak memory of the %s print is %.1f MB above the label's, more than the 8 MB "
-                             "allowed." % (size, (statistics.median(mem[key]) - base) / MB))
-        if window.met() != "yes":
-            notes.append("The window lists the installed printers before it is shown, and under Wine the first "
-                         "process to load the spooler re-reads the CUPS queues: a window that does nothing but that "
-                         "(`floor_window_printers`) needs %.0f ms to be visible against %.0f ms for the bare window "
-                         "(ratio %.2f). Against that floor Vantrelo's ratio is %.3f; the rest is its own 13 "
-                         "controls against the floor's one drop-down list."
-                         % (listing["printers"] * 1000, listing["floor"] * 1000,
-                            listing["printers"] / listing["floor"], listing["ratio"]))
+        memory_runs = []
+        for key, what in (("f", "100 MB"), ("huge", "1 GB")):
+            if key in mem:
+                memory_runs.append("%d runs for %s (the timed rounds)" % (len(mem[key]), what))
+        if "label" in mem:
+            memory_runs.append("3 for the label" + (" and for the label with the 50 MB settings file"
+                                                    if "settings" in mem else ""))
+        rounds_text = "rounds after warm-up: " + ", ".join("%s %d" % item for item in counts.items())
+        if want("hot"):
+            rounds_text += "; the hot folder's 500 labels, 500 `-f` runs and 10,000 files once each"
         info = {
             "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             "commit": commit,
@@ -571,21 +638,18 @@ def main():
             "load_start": load_start,
             "load_end": load_average(),
             "priority": "nice -10" if restore is not None else "normal priority",
-            "rounds": "rounds after warm-up: start %(start)d, label %(label)d, 100 MB %(big)d, network label "
-                      "%(net_label)d, network 100 MB %(net_big)d, 1 GB %(huge)d (no warm-up), 50 MB settings file "
-                      "%(settings)d, window %(window)d, hot folder latency %(hot)d; the hot folder's 500 labels, 500 "
-                      "`-f` runs and 10,000 files once each"
-                      % counts,
-            "memory_runs": "%d runs each for 100 MB and %d for 1 GB (the timed rounds), 3 for the label and for "
-                           "the label with the 50 MB settings file"
-                           % (len(mem["f"]), len(mem["huge"])),
+            "rounds": rounds_text,
+            "memory_runs": ", ".join(memory_runs),
             "label_size": len(label),
+            "sections": "" if only == set(SECTIONS) else " (sections: %s)" % ", ".join(x for x in SECTIONS if x in only),
             "notes": notes,
         }
         log("done")
-        write_report(a.out, figures, info)
-        with open(a.out) as f:
-            print(f.read())
+        report = render_report(figures, info)
+        if out:
+            with open(out, "w") as f:
+                f.write(report)
+        print(report)
     finally:
         restore_priority(restore)
         shutil.rmtree(work, ignore_errors=True)

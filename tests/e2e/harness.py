@@ -19,6 +19,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -549,6 +550,19 @@ class Receiver:
                     conn.shutdown(socket.SHUT_RDWR)
                 except OSError:
                     pass
+
+
+def ZplPrinter(test, **options):
+    """The virtual ZPL printer of tests/tools/zpl_printer.py on a free port of 127.0.0.1, started,
+    and closed when the test ends. `options` are its paces (parse_rate, formats_per_second,
+    label_seconds, ...); a test changes its state while a job runs (`state("paper_out")`)."""
+    tools = os.path.join(REPO, "tests", "tools")
+    if tools not in sys.path:
+        sys.path.insert(0, tools)
+    import zpl_printer
+    printer = zpl_printer.ZplPrinter(**options).start()
+    test.addCleanup(printer.close)
+    return printer
 
 
 class Watcher:

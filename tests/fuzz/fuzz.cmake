@@ -54,3 +54,6 @@ add_fuzz_target(extension_list 20
   SOURCES ${CMAKE_SOURCE_DIR}/src/settings/extensions.cpp ${CMAKE_SOURCE_DIR}/src/base/text.cpp)
 add_fuzz_target(options 20
   SOURCES ${CMAKE_SOURCE_DIR}/src/base/options.cpp ${CMAKE_SOURCE_DIR}/src/base/text.cpp)
+add_fuzz_target(zpl_status 20
+  DICT ${CMAKE_SOURCE_DIR}/tests/fuzz/zpl_status.dict
+  SOURCES ${CMAKE_SOURCE_DIR}/src/printing/zpl_status.cpp ${CMAKE_SOURCE_DIR}/src/printing/zpl_confirmation.cpp)
