@@ -85,8 +85,13 @@ def build(folder, version, out):
         _run(["msibuild", msi, "-i", ENVIRONMENT] + [x for q in inserts for x in ("-q", q)])
         # Written whole beside the target and renamed over it: never a half-written package.
         tmp = out + ".tmp"
-        shutil.copyfile(msi, tmp)
-        os.replace(tmp, out)
+        try:
+            shutil.copyfile(msi, tmp)
+            os.replace(tmp, out)
+        except BaseException:
+            if os.path.exists(tmp):
+                os.remove(tmp)
+            raise
 
 
 def main(argv):
@@ -95,7 +100,7 @@ def main(argv):
         return 2
     try:
         build(*argv)
-    except BuildError as e:
+    except (BuildError, OSError) as e:
         print("msi: %s" % e, file=sys.stderr)
         return 1
     return 0

@@ -183,9 +183,9 @@ def path_entries():
     return [p for p in (user_path() or "").split(";") if p]
 
 
-def values(key):
-    """The values directly under `key` as {name: data} (text as reg query shows it), or None when
-    the key does not exist."""
+def values(key, types=False):
+    """The values directly under `key` as {name: data} (text as reg query shows it; with `types`,
+    {name: (type, data)}), or None when the key does not exist."""
     r = harness.reg("query", key)
     if r.returncode != 0:
         return None
@@ -193,7 +193,8 @@ def values(key):
     for line in r.stdout.decode(errors="replace").splitlines():
         parts = line.strip().split("    ")
         if line.startswith("    ") and len(parts) >= 2 and parts[1].startswith("REG_"):
-            found[parts[0]] = parts[2] if len(parts) > 2 else ""
+            data = parts[2] if len(parts) > 2 else ""
+            found[parts[0]] = (parts[1], data) if types else data
     return found
 
 
@@ -210,7 +211,7 @@ def uninstall_entry(code):
 def remove_vantrelo():
     """Uninstalls every version the module made and removes what an uninstall leaves (vantrelo.ini)."""
     for msi in (os.path.join(_Release.signed, MSI), _Release.older_msi):
-        if msi and os.path.exists(msi):
+        if msi and os.path.exists(msi) and values(USER_PRODUCTS + "\\" + packed(properties(msi)["ProductCode"])):
             harness.run("msiexec", ["/x", win_path(msi), "/qn"], timeout=180)
     shutil.rmtree(linux_path(install_dir()), ignore_errors=True)
     if os.path.exists(shortcut()):
@@ -227,7 +228,7 @@ def setUpModule():
         if shutil.which(tool_name) is None:
             raise AssertionError("%s is not installed (scripts/deps installs it)" % tool_name)
     _Release.folder = tempfile.mkdtemp(prefix="vantrelo-msi-test-")
-    _saved["path"] = user_path()
+    _saved["path"] = (values(ENVIRONMENT, types=True) or {}).get("Path")
     _saved["keys"] = harness.save_keys(ASSOCIATION_KEYS)
     try:
         key, _Release.cert = make_certificate(_Release.folder, "signer", "codeSigning")
@@ -254,10 +255,11 @@ def tearDownModule():
     if _Release.signed:
         remove_vantrelo()
     if "path" in _saved:
-        if _saved["path"] is None:
+        saved = _saved.pop("path")
+        if saved is None:
             reg_delete(ENVIRONMENT, "Path")
         else:
-            harness.reg_add(ENVIRONMENT, "Path", _saved.pop("path"), "REG_EXPAND_SZ")
+            harness.reg_add(ENVIRONMENT, "Path", saved[1], saved[0])
     if "keys" in _saved:
         harness.restore_keys(ASSOCIATION_KEYS, _saved.pop("keys"))
     if _Release.folder:
@@ -317,6 +319,10 @@ class Tables(unittest.TestCase):
         self.assertLess(sequence["FindRelatedProducts"], sequence["LaunchConditions"])
         self.assertLess(sequence["InstallValidate"], sequence["RemoveExistingProducts"])
         self.assertLess(sequence["RemoveExistingProducts"], sequence["InstallFiles"])
+        # Where the package's own actions run (wixl's Before= and After= were seen to misplace them).
+        self.assertLess(sequence["InstallInitialize"], sequence["UnregisterAssociations"])
+        self.assertLess(sequence["UnregisterAssociations"], sequence["RemoveFiles"])
+        self.assertLess(sequence["SetInstallLocation"], sequence["RegisterProduct"])
         self.assertIn("NOT WIX_DOWNGRADE_DETECTED", {row["Condition"] for row in table(self.msi, "LaunchCondition")})
 
 
@@ -337,6 +343,8 @@ class Installed(unittest.TestCase):
     def install(self, msi, *properties_given):
         rc, log = msiexec("/i", win_path(msi), "/qn", *properties_given)
         self.assertEqual(rc, 0, log[-3000:])
+        # Windows writes this property as the entry's InstallLocation; Wine leaves that empty.
+        self.assertIn("Property(S): ARPINSTALLLOCATION = %s\\\n" % install_dir(), log, log[-3000:])
 
     def uninstall(self, msi):
         rc, log = msiexec("/x", win_path(msi), "/qn")
