@@ -209,10 +209,12 @@ def uninstall_entry(code):
 
 
 def remove_vantrelo():
-    """Uninstalls every version the module made and removes what an uninstall leaves (vantrelo.ini)."""
+    """Uninstalls every version the module made, by product code (also one left by an earlier run,
+    whose package is gone), and removes what an uninstall leaves (vantrelo.ini)."""
     for msi in (os.path.join(_Release.signed, MSI), _Release.older_msi):
-        if msi and os.path.exists(msi) and values(USER_PRODUCTS + "\\" + packed(properties(msi)["ProductCode"])):
-            harness.run("msiexec", ["/x", win_path(msi), "/qn"], timeout=180)
+        code = properties(msi)["ProductCode"] if msi and os.path.exists(msi) else None
+        if code and values(USER_PRODUCTS + "\\" + packed(code)):
+            harness.run("msiexec", ["/x", code, "/qn"], timeout=180)
     shutil.rmtree(linux_path(install_dir()), ignore_errors=True)
     if os.path.exists(shortcut()):
         os.remove(shortcut())
@@ -229,6 +231,7 @@ def setUpModule():
             raise AssertionError("%s is not installed (scripts/deps installs it)" % tool_name)
     _Release.folder = tempfile.mkdtemp(prefix="vantrelo-msi-test-")
     _saved["path"] = (values(ENVIRONMENT, types=True) or {}).get("Path")
+    _saved["programs"] = os.path.isdir(os.path.dirname(linux_path(install_dir())))
     _saved["keys"] = harness.save_keys(ASSOCIATION_KEYS)
     try:
         key, _Release.cert = make_certificate(_Release.folder, "signer", "codeSigning")
@@ -254,6 +257,9 @@ def setUpModule():
 def tearDownModule():
     if _Release.signed:
         remove_vantrelo()
+    programs = os.path.dirname(linux_path(install_dir()))
+    if not _saved.pop("programs", True) and os.path.isdir(programs) and not os.listdir(programs):
+        os.rmdir(programs)
     if "path" in _saved:
         saved = _saved.pop("path")
         if saved is None:
