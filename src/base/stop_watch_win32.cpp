@@ -23,7 +23,7 @@ struct TStopWatch::TState {
 
   TSessionEndGuard guard{{
       [this] { return options.currentReason ? options.currentReason() : options.reason; },
-      [this] { AskStop(); },
+      [this] { AskStop(TStopCause::SessionEnd); },
       [this] { AwaitWorkOrForce(); },
   }};
 
@@ -31,11 +31,11 @@ struct TStopWatch::TState {
   bool ended = false;
   bool stopAsked = false;
 
-  void AskStop() {
+  void AskStop(TStopCause cause) {
     std::lock_guard<std::mutex> lock(stopMutex);
     if (ended || stopAsked) return;
     stopAsked = true;
-    if (options.onStop) options.onStop();
+    if (options.onStop) options.onStop(cause);
   }
 
   void End() {
@@ -96,7 +96,7 @@ void TStopWatch::TState::Run() {
                                    watchSession ? static_cast<DWORD>(options.windowDelay.count()) : INFINITE);
   if (r == WAIT_OBJECT_0) return;
   if (r == WAIT_OBJECT_0 + 1) {
-    AskStop();
+    AskStop(TStopCause::Console);
     AwaitWorkOrForce();
     return;
   }
@@ -105,7 +105,7 @@ void TStopWatch::TState::Run() {
     r = MsgWaitForMultipleObjects(count, waits, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;
     if (r == WAIT_OBJECT_0 + 1 && count == 2) {
-      AskStop();
+      AskStop(TStopCause::Console);
       AwaitWorkOrForce();
       break;
     }
@@ -125,7 +125,7 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
   // The twin made the event before this process ran; without a twin there is none.
   state_->stopEvent.Reset(OpenEventW(SYNCHRONIZE, FALSE, Wide(StopEventName(GetCurrentProcessId())).c_str()));
   // A console that this process attached itself to, to write its lines, is interrupted.
-  ConsoleStops().OnStop([state = state_] { state->AskStop(); });
+  ConsoleStops().OnStop([state = state_] { state->AskStop(TStopCause::Console); });
   if (!state_->doneEvent) return;  // nothing to wait with: the work runs unwatched
   if (!state_->stopEvent && state_->options.reason.empty()) return;  // nothing to watch
   try {

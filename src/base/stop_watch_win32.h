@@ -21,9 +21,16 @@ namespace vantrelo {
 // The window class of the hidden window, for tools that look for it.
 inline constexpr const wchar_t kStopWatchWindowClass[] = L"VantreloStopWatch";
 
+// Why the work is asked to stop.
+enum class TStopCause {
+  Console,     // the console twin's stop (Ctrl+C, Ctrl+Break, its console closed), or the console this
+               // process attached itself to
+  SessionEnd,  // Windows ends the session
+};
+
 struct TStopWatchOptions {
-  // Asks the work to stop; runs on the watch's thread, at most once.
-  std::function<void()> onStop;
+  // Asks the work to stop, saying why; runs on the watch's (or the console's) thread, at most once.
+  std::function<void(TStopCause)> onStop;
   // What Windows shows while the end of the session waits for the work ("Printing label.zpl").
   // Empty: the session's end is not watched (a window of the program's own watches it). Also the
   // hidden window's caption.

@@ -15,7 +15,7 @@ int StoppablePrint(TPrinter& printer, const std::string& file, const TPrintTarge
                    const std::function<void(const std::string& error)>& report) {
   TCancelToken cancel;
   TStopWatchOptions options;
-  options.onStop = [&cancel] { cancel.Request(); };
+  options.onStop = [&cancel](TStopCause) { cancel.Request(); };
   options.reason = "Printing " + ExtractFileName(file) + " to " + target.name;
   options.onForcedStop = [&report] { report(EPrintCancelled().what()); };
   options.forcedExitCode = kExitPrintFailed;

@@ -93,7 +93,7 @@ int THotFolder::Run() {
   const HANDLE unwatch = slot.StopEvent();
 
   TStopWatchOptions watchOptions;
-  watchOptions.onStop = [this] { SetEvent(stop_.Get()); };
+  watchOptions.onStop = [this](TStopCause) { SetEvent(stop_.Get()); };
   watchOptions.reason = "Watching " + options_.folder;
   watchOptions.currentReason = [this] {
     std::lock_guard<std::mutex> lock(currentMutex_);

@@ -172,7 +172,7 @@ void TForm1::FormCreate() {
 
 void TForm1::WatchForStop() {
   TStopWatchOptions options;
-  options.onStop = [window = Handle()] { PostMessageW(window, kStopRequestedMessage, 0, 0); };
+  options.onStop = [window = Handle()](TStopCause) { PostMessageW(window, kStopRequestedMessage, 0, 0); };
   stopWatch_ = std::make_unique<TStopWatch>(std::move(options));
 }
 
