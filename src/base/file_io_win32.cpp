@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <aclapi.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -304,6 +305,58 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
 }
 
 bool IsExistsError(unsigned long error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+bool HeldIsStillAt(HANDLE held, const std::wstring& path) {
+  FILE_STANDARD_INFO standard = {};
+  if (!GetFileInformationByHandleEx(held, FileStandardInfo, &standard, sizeof standard) || standard.DeletePending ||
+      standard.NumberOfLinks == 0)
+    return false;
+  BY_HANDLE_FILE_INFORMATION ours, named;
+  TFileHandle now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return now && GetFileInformationByHandle(held, &ours) && GetFileInformationByHandle(now.Get(), &named) &&
+         ours.dwVolumeSerialNumber == named.dwVolumeSerialNumber && ours.nFileIndexHigh == named.nFileIndexHigh &&
+         ours.nFileIndexLow == named.nFileIndexLow;
+}
+
+TDaclCarry DaclToCarry(PSECURITY_DESCRIPTOR descriptor) {
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!descriptor || !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
+    return TDaclCarry::None;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED))
+    return TDaclCarry::Protected;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (GetAce(dacl, i, &ace) && !(static_cast<ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE))
+      return TDaclCarry::Unprotected;
+  }
+  return TDaclCarry::None;
+}
+
+void CarryExplicitPermissions(HANDLE from, HANDLE to) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return;
+  // The inherited entries of the DACL set here are computed again from the folder.
+  switch (DaclToCarry(descriptor)) {
+    case TDaclCarry::None:
+      break;
+    case TDaclCarry::Unprotected:
+      SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, dacl, nullptr);
+      break;
+    case TDaclCarry::Protected:
+      SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, dacl, nullptr);
+      break;
+  }
+  LocalFree(descriptor);
+}
 
 TStatus RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags) {
   const bool superseding = flags & FILE_RENAME_FLAG_POSIX_SEMANTICS;
