@@ -241,18 +241,12 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
   DWORD pause = 5;
   for (int attempt = 1;; ++attempt) {
     TFileReader file;
-    const TStatus open = RetryTransient([&]() -> TStatus {
-      if (file.Open(path, TFileReader::TSharing::ReadDelete)) return {};
-      return LastSystemError();
-    });
-    bool opened = open.Ok();
-    DWORD error = opened ? 0 : open.Error().code;
+    TStatus open = RetryTransient([&] { return file.Open(path, TFileReader::TSharing::ReadDelete); });
     // A program that keeps the file open for writing (and lets others read it): read beside it.
-    if (!opened && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
-      opened = file.Open(path, TFileReader::TSharing::ReadWriteDelete);
-      if (!opened) error = GetLastError();
-    }
-    if (!opened) {
+    if (!open && (open.Error().code == ERROR_SHARING_VIOLATION || open.Error().code == ERROR_LOCK_VIOLATION))
+      open = file.Open(path, TFileReader::TSharing::ReadWriteDelete);
+    if (!open) {
+      const DWORD error = open.Error().code;
       if (IsMissingFileError(error)) {
         bytes.clear();
         return out;
@@ -262,8 +256,9 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
     }
     if (!file.IsDiskFile()) return failed(TReadFault::NotAFile);
 
-    TFileStamp first, last;
-    if (!file.Stamp(first)) return failed(TReadFault::Other, GetLastError());
+    const TResult<TFileStamp> stamped = file.Stamp();
+    if (!stamped) return failed(TReadFault::Other, stamped.Error().code);
+    const TFileStamp first = stamped.Value();
     if (first.size > maxSize || first.size >= bytes.max_size()) return failed(TReadFault::TooLarge);
     try {
       bytes.resize(static_cast<size_t>(first.size));
@@ -271,18 +266,23 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
       return failed(TReadFault::TooLarge);
     }
     size_t total = 0;
-    bool readOk = true;
-    while (readOk && total < bytes.size()) {
-      size_t got = 0;
-      readOk = file.ReadNext(bytes.data() + total, bytes.size() - total, got);
-      if (got == 0) break;
-      total += got;
+    TResult<std::size_t> got = std::size_t{0};
+    while (total < bytes.size()) {
+      got = file.ReadNext(bytes.data() + total, bytes.size() - total);
+      if (!got || got.Value() == 0) break;
+      total += got.Value();
     }
-    if (!readOk && !IsTransientFileError(GetLastError())) return failed(TReadFault::Other, GetLastError());
+    if (!got && !IsTransientFileError(got.Error().code)) return failed(TReadFault::Other, got.Error().code);
     char more = 0;
-    size_t extra = 0;
-    const bool whole = readOk && total == bytes.size() && file.ReadNext(&more, 1, extra) && extra == 0 &&
-                       file.Stamp(last) && last == first;
+    auto atTheEnd = [&] {
+      const TResult<std::size_t> extra = file.ReadNext(&more, 1);
+      return extra && extra.Value() == 0;
+    };
+    auto unchanged = [&] {
+      const TResult<TFileStamp> last = file.Stamp();
+      return last && last.Value() == first;
+    };
+    const bool whole = got && total == bytes.size() && atTheEnd() && unchanged();
     if (whole) {
       const bool doubtful = first.size == 0 || first.size < before;
       if (!doubtful || (doubted && *doubted == first)) {

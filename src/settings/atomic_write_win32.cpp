@@ -150,14 +150,14 @@ TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
     // Held without write sharing while it is checked: no one can save it in place meanwhile.
     TFileHandle held(CreateFileW(targetPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
-    TFileStamp now;
     if (!held) {
       const TError error = LastSystemError();
       if (!IsMissingFileError(error.code)) return error;
       return changed();
     }
-    if (!ReadFileStamp(held.Get(), now)) return LastSystemError();
-    if (now != *expected) return changed();
+    const TResult<TFileStamp> now = ReadFileStamp(held.Get());
+    if (!now) return now.Error();
+    if (now.Value() != *expected) return changed();
     // The file held may no longer be the file of that name: deleted (the name freed at once), or
     // renamed away with another file put there. Then the change is made again on what is there.
     if (!HeldIsStillAt(held.Get(), targetPath)) return changed();
