@@ -3,7 +3,7 @@ it only through a top-level window: once the print has run for a moment, vantrel
 one, captioned with the reason Windows shows while it waits. The messages are sent as Windows
 sends them: WM_QUERYENDSESSION is answered with a request to wait, and WM_ENDSESSION stops the
 print before it is answered. A hot folder, which runs for days, asks Windows to wait only while it
-prints a file."""
+prints a file; the session's end stops that print too."""
 import os
 import unittest
 
@@ -47,7 +47,8 @@ class CommandLinePrint(harness.TestCase):
 
 
 class HotFolder(harness.TestCase):
-    """A hot folder runs for days: Windows is asked to wait only while a file prints."""
+    """A hot folder runs for days: Windows is asked to wait only while a file prints, and the end of the
+    session stops that print at its next piece."""
 
     def test_the_session_waits_only_for_the_file_being_printed_and_its_end_stops_the_watcher(self):
         folder = self.box.path("hot")
@@ -66,15 +67,19 @@ class HotFolder(harness.TestCase):
         self.assertTrue(printer.connected.wait(10))
         answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
         self.assertEqual(answer[0]["result"], 0, "Windows was not asked to wait for the file being printed")
-        # The session ends all the same: the answer comes once the file is printed and the watcher stopped.
+        # The session ends all the same: the print stops at its next piece, and the file, part of which
+        # went to the printer, is in Failed\ with its reason before the answer comes.
         harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1, lparam=ENDSESSION_LOGOFF,
                        timeout=30000)
         self.assertEqual(watcher.wait(10), 0)
-        self.assertEqual(bytes(printer.received), data)
+        self.assertLess(len(printer.received), len(data))
+        note = ("Could not print slow.prn to %s: the print was stopped at the end of the Windows session; it may have "
+                "printed in part. Put it back into the folder to print it again." % printer.address)
         self.assertEqual(os.listdir(os.path.join(folder, "Printing")), [])
-        self.assertEqual(os.listdir(os.path.join(folder, "Printed")), ["slow.prn"])
-        self.assertEqual(watcher.lines()[-1], "Stopped watching %s." % harness.win_path(folder))
-
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "Failed"))), ["slow.prn", "slow.prn.txt"])
+        with open(os.path.join(folder, "Failed", "slow.prn.txt"), "rb") as f:
+            self.assertEqual(f.read(), note.encode() + b"\r\n")
+        self.assertEqual(watcher.lines()[-2:], [note, "Stopped watching %s." % harness.win_path(folder)])
 
 if __name__ == "__main__":
     unittest.main()
