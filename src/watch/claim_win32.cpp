@@ -50,14 +50,14 @@ TStatus Move(const std::string& from, const std::string& to) {
   return LastSystemError();
 }
 
-// Whether the file at `path` is the one `held` describes (the same file on the same volume).
-bool IsHeldFile(const BY_HANDLE_FILE_INFORMATION& held, const std::string& path) {
+// Whether the file at `path` is the one `held` describes (the same file: a move within one
+// folder's subfolders stays on its volume).
+bool IsHeldFile(const TFileFacts& held, const std::string& path, TFolderSystem& system) {
   TFileHandle other(CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!other || !GetFileInformationByHandle(other.Get(), &info)) return true;  // cannot tell: it was ours to move
-  return info.dwVolumeSerialNumber == held.dwVolumeSerialNumber && info.nFileIndexHigh == held.nFileIndexHigh &&
-         info.nFileIndexLow == held.nFileIndexLow;
+  if (!other) return true;  // cannot tell: it was ours to move
+  const TResult<TFileFacts> facts = system.Describe(other.Get());
+  return !facts || facts.Value().index == held.index;
 }
 
 // An access refusal (ERROR_ACCESS_DENIED) stands for a sharing conflict only sometimes; a
@@ -152,14 +152,12 @@ TResult<TClaim> ClaimFile(const TWatchFolders& folders, const std::string& name,
     if (error.code == ERROR_LOCK_VIOLATION || IsTransientFileError(error.code)) return TClaim::Busy;  // another watcher
     return error;
   }
-  const TResult<BY_HANDLE_FILE_INFORMATION> held = system.Describe(hold.Get());
+  const TResult<TFileFacts> held = system.Describe(hold.Get());
   if (!held) return held.Error();
-  const BY_HANDLE_FILE_INFORMATION& info = held.Value();
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-    return TClaim::Gone;
-  if (info.dwFileAttributes & kNotHereAttributes) {
-    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (const TStatus fetched = Fetch(hold.Get(), size, system); !fetched) return fetched.Error();
+  const TFileFacts& info = held.Value();
+  if (info.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return TClaim::Gone;
+  if (info.attributes & kNotHereAttributes) {
+    if (const TStatus fetched = Fetch(hold.Get(), info.size, system); !fetched) return fetched.Error();
   }
   const TResult<std::string> given = MoveToFreeName(
       {folders.printing, name, {}}, [&](const std::string& target) { return Move(source, target); },
@@ -173,7 +171,7 @@ TResult<TClaim> ClaimFile(const TWatchFolders& folders, const std::string& name,
     return error;
   }
   const std::string target = JoinPath(folders.printing, given.Value());
-  if (!IsHeldFile(info, target)) {
+  if (!IsHeldFile(info, target, system)) {
     // The file held was taken by another watcher and a new one of the same name came: that one
     // goes back, to be claimed (held first) like any other.
     (void)MoveToFreeName(

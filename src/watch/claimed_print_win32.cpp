@@ -19,9 +19,9 @@ class TClaimedSource final : public TPrintSource {
  public:
   TClaimedSource(HANDLE file, TFolderSystem& system, std::uint64_t& read) : file_(file), system_(system), read_(read) {
     if (GetFileType(file) != FILE_TYPE_DISK) throw std::runtime_error("The file is not a file on a disk.");
-    const TResult<BY_HANDLE_FILE_INFORMATION> info = system.Describe(file);
-    if (!info) throw std::runtime_error(kReadError);
-    size_ = (static_cast<std::uint64_t>(info.Value().nFileSizeHigh) << 32) | info.Value().nFileSizeLow;
+    const TResult<TFileFacts> facts = system.Describe(file);
+    if (!facts) throw std::runtime_error(kReadError);
+    size_ = facts.Value().size;
     if (size_ == 0) throw std::runtime_error("The file is empty.");
   }
 

@@ -22,13 +22,20 @@ enum class TAsideStep {
   NoteWritten,    // its note is beside it in Failed\ (the record is still there)
 };
 
+// What an open file is.
+struct TFileFacts {
+  DWORD attributes = 0;
+  std::uint64_t size = 0;
+  std::uint64_t index = 0;  // its number on its volume (the same through a rename)
+};
+
 class TFolderSystem {
  public:
   virtual ~TFolderSystem() = default;
   // CreateFileW for an existing file; an invalid handle, with GetLastError() set, when it fails.
   virtual HANDLE Open(const std::string& path, DWORD access, DWORD share);
-  // What the open file is: its attributes, size and identity.
-  virtual TResult<BY_HANDLE_FILE_INFORMATION> Describe(HANDLE file);
+  // What the open file is.
+  virtual TResult<TFileFacts> Describe(HANDLE file);
   // Reads up to `count` bytes at `offset` of the open file; gives the count read (0 at its end).
   virtual TResult<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::size_t count);
   // A step of putting a file aside is done.

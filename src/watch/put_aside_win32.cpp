@@ -64,8 +64,7 @@ void RemoveRecord(const std::string& path) { DeleteFileW(ApiPath(path).c_str());
 TOutcomeRecord RecordOf(const TClaimedFile& file, TFolderSystem& system) {
   TOutcomeRecord record;
   record.name = ExtractFileName(file.path);
-  if (const TResult<BY_HANDLE_FILE_INFORMATION> info = system.Describe(file.hold.Get()); info)
-    record.index = (static_cast<std::uint64_t>(info.Value().nFileIndexHigh) << 32) | info.Value().nFileIndexLow;
+  if (const TResult<TFileFacts> facts = system.Describe(file.hold.Get()); facts) record.index = facts.Value().index;
   return record;
 }
 

@@ -56,10 +56,10 @@ class TFakeDisk : public TFolderSystem {
     }
     return TFolderSystem::Open(path, access, share);
   }
-  TResult<BY_HANDLE_FILE_INFORMATION> Describe(HANDLE file) override {
-    TResult<BY_HANDLE_FILE_INFORMATION> info = TFolderSystem::Describe(file);
-    if (info && placeholders.contains(NameOf(file))) info.Value().dwFileAttributes |= 0x00400000;
-    return info;
+  TResult<TFileFacts> Describe(HANDLE file) override {
+    TResult<TFileFacts> facts = TFolderSystem::Describe(file);
+    if (facts && placeholders.contains(NameOf(file))) facts.Value().attributes |= 0x00400000;
+    return facts;
   }
   TResult<std::size_t> ReadAt(HANDLE file, std::uint64_t offset, void* buffer, std::size_t count) override {
     if (offline && placeholders.contains(NameOf(file))) return SystemError(kCloudProviderNotRunning);
