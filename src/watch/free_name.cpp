@@ -32,7 +32,8 @@ std::string FittedName(std::string_view name, std::uint64_t n, std::size_t maxUn
   // At least one character of the stem stays beside the extension; else the extension goes too.
   if (extension.size() + number.size() + 1 > maxUnits) extension.clear();
   const std::u16string stem(whole.substr(0, whole.size() - extension.size()));
-  const std::size_t room = maxUnits > extension.size() + number.size() ? maxUnits - extension.size() - number.size() : 1;
+  const std::size_t kept = extension.size() + number.size();
+  const std::size_t room = maxUnits > kept ? maxUnits - kept : 1;
   std::u16string cut = CutUnits(stem, room);
   // Only a stem that ends the name must not end in a blank or a dot.
   if (number.empty() && extension.empty())

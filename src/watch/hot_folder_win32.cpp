@@ -31,6 +31,12 @@ const char kInterrupted[] =
     "Vantrelo stopped while this file was being printed; it may have printed in part. Put it back into the "
     "folder to print it again.";
 
+// An error's text as a sentence of a line, with its full stop (a system text may lack one).
+std::string Sentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
 // " It is in Printed\ as label (2).zpl." when the file could not keep its name there.
 std::string StoredAs(std::string_view folder, const std::string& name, const std::string& given) {
   return given == name ? std::string() : " It is in " + std::string(folder) + "\\ as " + given + ".";
@@ -109,7 +115,7 @@ void THotFolder::Recover() {
         using TWas = TRecovered::TWas;
         const std::string_view folder = r.was == TWas::Printed ? kPrintedFolder : kFailedFolder;
         if (!r.given) {
-          const std::string why = r.given.Error().text;
+          const std::string why = Sentence(r.given.Error().text);
           Say(r.name + " was left in Printing\\ when Vantrelo stopped, and could not be moved to " +
               std::string(folder) + "\\: " + why + " No file is taken until it is moved; trying again in " +
               Seconds(PrinterRetryDelay(1)) + ".");
@@ -126,8 +132,8 @@ void THotFolder::Recover() {
                          "now" + as + ", with its reason.");
             break;
           case TWas::Interrupted:
-            Say(r.name + " was being printed when Vantrelo stopped; it may have printed in part. It is in Failed\\ now" +
-                as + ".");
+            Say(r.name + " was being printed when Vantrelo stopped; it may have printed in part. It is in "
+                         "Failed\\ now" + as + ".");
             break;
         }
       },
@@ -230,7 +236,7 @@ void THotFolder::Refused(TArrivals::TEntry& entry, const std::string& why) {
   entry.notBefore = TClock::now() + pause;
   if (entry.toldRefused) return;
   entry.toldRefused = true;
-  Say("Could not take " + entry.name + ": " + why + " Trying again in " + Seconds(pause) +
+  Say("Could not take " + entry.name + ": " + Sentence(why) + " Trying again in " + Seconds(pause) +
       ", then less often, without saying so again.");
 }
 
@@ -329,7 +335,7 @@ void THotFolder::Printed(TClaimedFile& file, const std::string& line) {
     Say(line + StoredAs(kPrintedFolder, file.name, given.Value()));
     return;
   }
-  const std::string why = given.Error().text;
+  const std::string why = Sentence(given.Error().text);
   Say(line + " It could not be moved to Printed\\: " + why +
       " It stays in Printing\\, recorded as printed; no file is taken until it is moved (trying again in " +
       Seconds(PrinterRetryDelay(1)) + ").");
@@ -343,7 +349,7 @@ void THotFolder::Failed(TClaimedFile& file, const std::string& note) {
     Say(note + StoredAs(kFailedFolder, file.name, given.Value()));
     return;
   }
-  const std::string why = given.Error().text;
+  const std::string why = Sentence(given.Error().text);
   Say(note + " It could not be moved to Failed\\: " + why +
       " It stays in Printing\\ with its reason; no file is taken until it is moved (trying again in " +
       Seconds(PrinterRetryDelay(1)) + ").");
@@ -377,7 +383,7 @@ void THotFolder::TryLeftAgain() {
       it = left_.erase(it);
       continue;
     }
-    it->why = given.Error().text;
+    it->why = Sentence(given.Error().text);
     it->nextTry = now + PrinterRetryDelay(++it->tries);
     ++it;
   }
@@ -386,8 +392,8 @@ void THotFolder::TryLeftAgain() {
 void THotFolder::SayLeft() {
   for (const TLeft& left : left_)
     Say(left.file.name + " is still in Printing\\: it could not be moved to " +
-        std::string(left.printed ? kPrintedFolder : kFailedFolder) + "\\: " + left.why + " The next start moves it there" +
-        (left.printed ? " (it was printed)." : ", with its reason."));
+        std::string(left.printed ? kPrintedFolder : kFailedFolder) + "\\: " + left.why +
+        " The next start moves it there" + (left.printed ? " (it was printed)." : ", with its reason."));
 }
 
 DWORD THotFolder::WaitTime() const {
@@ -415,8 +421,8 @@ void THotFolder::ForcedStop() {
   if (given)
     Say(note + StoredAs(kFailedFolder, current_->name, given.Value()));
   else
-    Say(note + " It could not be moved to Failed\\: " + given.Error().text + " The next start moves it there, with its "
-        "reason.");
+    Say(note + " It could not be moved to Failed\\: " + Sentence(given.Error().text) +
+        " The next start moves it there, with its reason.");
 }
 
 TStatus CheckWatchedFolder(const std::string& folder) {
