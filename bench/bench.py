@@ -629,7 +629,8 @@ def main():
                                                     if "settings" in mem else ""))
         rounds_text = "rounds after warm-up: " + ", ".join("%s %d" % item for item in counts.items())
         if want("hot"):
-            rounds_text += "; the hot folder's 500 labels, 500 `-f` runs and 10,000 files once each"
+            rounds_text += ("; the hot folder's 500 labels, 500 `-f` runs, its backlogs of 2,000 labels and 10,000 files "
+                            "once each")
         info = {
             "date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             "commit": commit,

@@ -1,7 +1,9 @@
 """The hot folder's figures for bench.py: the latency from a file renamed into a watched folder to
 its last byte at the virtual printer beside one `vantrelo -f` process for the same file; 500
-labels dropped at once beside 500 `vantrelo -f` runs one after another; the watcher's memory and
-handles after 10,000 files beside after its first 100.
+labels dropped at once beside 500 `vantrelo -f` runs one after another; a backlog of 2,000 labels
+waiting at the start, to a network printer and through the spooler (the pace of one file after
+another, beside the same 500 `-f` runs); the watcher's memory and handles after 10,000 files
+beside after its first 100.
 
 The watchers print to the bench's CUPS queue (and, for context, to a network printer's address):
 a file's last byte at the printer is the moment the virtual printer's job file appears."""
@@ -13,6 +15,9 @@ import harness
 
 LATENCY_TARGET, THROUGHPUT_TARGET = 1.0, 0.25
 BURST = 500
+BACKLOG = 2000
+# At least 100 files a second to a network printer that reads at once.
+BACKLOG_NET_TARGET = 0.010
 MANY, FIRST = 10000, 100
 MEMORY_GROWTH, HANDLE_GROWTH = 2 * 1000 * 1000, 20
 
@@ -21,17 +26,21 @@ class Watcher:
     """vantrelo.exe --watch=<work>/<name> -p <printer>, with a staging folder beside it from which
     files are renamed in."""
 
-    def __init__(self, exe, work, name, printer, env):
+    def __init__(self, exe, work, name, printer, env, waiting=None):
+        """`waiting`: (data, count), files of `data` put into the folder before the watcher starts."""
         self.exe, self.work, self.env = exe, work, env
         self.folder, self.staging = os.path.join(work, name), os.path.join(work, name + "-staging")
         os.mkdir(self.folder)
         os.mkdir(self.staging)
+        self.made = 0
+        if waiting:
+            self.land(self.stage(*waiting))
         self.out_path = os.path.join(work, name + ".out")
         self.out = open(self.out_path, "wb")
+        self.started = time.monotonic()
         self.proc = subprocess.Popen(["wine", exe, "--watch=" + harness.win_path(self.folder), "-p", printer],
                                      stdin=subprocess.DEVNULL, stdout=self.out, stderr=subprocess.DEVNULL, env=env,
                                      cwd=work)
-        self.made = 0
         if not harness.poll(lambda: b"Watching " in open(self.out_path, "rb").read(), 30):
             self.stop()
             raise RuntimeError("the watcher of %s did not start" % name)
@@ -100,6 +109,8 @@ def measure(b, exe, work, env, label, printer, net_address, net_dir, plan):
     hyperfine_round, run_rounds, paired, slot_dir, log). Returns (figures, rounds, notes)."""
     wine = lambda *args: ["wine", exe, *args]
     d = b.slot_dir()
+    for f in os.listdir(net_dir):  # jobs an earlier run (a test) left at the network printer
+        os.remove(os.path.join(net_dir, f))
     with open(os.path.join(work, "label.zpl"), "rb") as f:
         assert f.read() == label
 
@@ -107,7 +118,11 @@ def measure(b, exe, work, env, label, printer, net_address, net_dir, plan):
     # and for context the same -f from its start to the last byte at the printer.
     b.log("hot folder: latency against -f, through the spooler and to a network printer")
     spool = Watcher(exe, work, "hot-spool", printer, env)
-    net = Watcher(exe, work, "hot-net", net_address, env)
+    try:
+        net = Watcher(exe, work, "hot-net", net_address, env)
+    except BaseException:
+        spool.stop()
+        raise
     try:
         def latency(watcher, jobs):
             b.settle()
@@ -144,6 +159,9 @@ def measure(b, exe, work, env, label, printer, net_address, net_dir, plan):
             return r
 
         rounds = b.run_rounds(one, plan, 2)
+    except BaseException:
+        spool.stop()  # the burst below would have stopped it
+        raise
     finally:
         net.stop()
     seconds = lambda key: [r[key] for r in rounds]
@@ -179,6 +197,28 @@ def measure(b, exe, work, env, label, printer, net_address, net_dir, plan):
     figures.append(b.Figure("hot folder: %d labels dropped at once / %d `-f` runs one after another, until the "
                             "last is at the printer" % (BURST, BURST), "s", [hot_burst], [f_burst],
                             [hot_burst / f_burst], THROUGHPUT_TARGET, "≤ 0.25"))
+
+    # A backlog: 2,000 labels waiting when the watcher starts, from its start to the last at the
+    # printer, to a network printer and through the spooler; beside the 500 -f runs, file by file.
+    backlog = {}
+    for key, target, jobs in (("net", net_address, net_dir), ("spool", printer, d)):
+        b.log("hot folder: %d labels waiting at the start, to %s" % (BACKLOG, target))
+        b.settle()
+        watcher = Watcher(exe, work, "hot-backlog-" + key, target, env, waiting=(label, BACKLOG))
+        try:
+            backlog[key] = wait_received(jobs, BACKLOG, timeout=900) - watcher.started
+            b.log("hot folder: %d labels in %.1f s, %.0f a second" % (BACKLOG, backlog[key], BACKLOG / backlog[key]))
+            b.collect_jobs(BACKLOG, len(label), d=jobs)
+        finally:
+            watcher.stop()
+    per_file = lambda key: backlog[key] / BACKLOG
+    figures.append(b.Figure("hot folder backlog: %d labels waiting at its start, to a network printer that reads at "
+                            "once (`-p socket://`), time a file from the watcher's start to the last at the printer"
+                            % BACKLOG, "s", [per_file("net")], [], [], BACKLOG_NET_TARGET,
+                            "≤ 10 ms (≥ 100 files a second)", on_value=True))
+    figures.append(b.Figure("hot folder backlog: %d labels waiting at its start, through the spooler, time a file / "
+                            "one of %d `-f` runs one after another" % (BACKLOG, BURST), "s", [per_file("spool")],
+                            [f_burst / BURST], [per_file("spool") / (f_burst / BURST)], 1.0, "≤ 1.0"))
 
     # Memory and handles of one watcher after its first 100 files and after 10,000, landed in
     # bursts of 500 (each received before the next lands).
@@ -218,6 +258,12 @@ def measure(b, exe, work, env, label, printer, net_address, net_dir, plan):
              "harder for it. Memory is the resident set of the watcher's Wine process (`/proc`), handles as "
              "the system's handle table lists them (`wintool procinfo`); %d files landed in bursts of %d, each "
              "burst printed before the next. Measured: %.1f MB and %d handles after the first %d files, %.1f MB "
-             "and %d after %d." % (printer, MANY, BURST, memory_first / b.MB, handles_first, FIRST,
-                                   memory_many / b.MB, handles_many, MANY)]
+             "and %d after %d. The backlog of %d labels: %.0f files a second to the network printer (%.1f s in "
+             "all), %.0f through the spooler (%.1f s, until CUPS had handed the last to the printer); %d `-f` runs "
+             "took %.1f s (%.1f a second). A network print under Wine ends with a look at the system's TCP table "
+             "(Wine reads `/proc/net/tcp`, which grows with every connection still in TIME_WAIT: 2,000 by the end "
+             "of the backlog), which costs a network file more the longer the backlog runs." % (
+                 printer, MANY, BURST, memory_first / b.MB, handles_first, FIRST, memory_many / b.MB, handles_many,
+                 MANY, BACKLOG, BACKLOG / backlog["net"], backlog["net"], BACKLOG / backlog["spool"],
+                 backlog["spool"], BURST, f_burst, BURST / f_burst)]
     return figures, len(rounds), notes

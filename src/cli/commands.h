@@ -18,6 +18,9 @@ int SetDefaultCommand(const TArguments& args, TPrinter& printerObject);  // --se
 int RegisterCommand(const TArguments& args);                   // --register[=<list>]
 int UnregisterCommand();                                       // --unregister
 int PrintFileCommand(const TArguments& args, TPrinter& printer);  // -f <file> [-p <printer>]
+// --watch or --unwatch with another command: says which, and gives the exit code; nothing
+// otherwise (each runs on its own, so another command beside it would be left undone).
+std::optional<int> RefuseBesideWatch(const TArguments& args);
 int UnwatchCommand(const std::string& folder);                 // --unwatch=<folder>
 int WatchCommand(const TArguments& args, TPrinter& printer, const std::string& folder);  // --watch=<folder> [-p <printer>]
 // A bare file as argument 1. Returns the exit code, or nothing when the window must open with

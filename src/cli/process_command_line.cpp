@@ -8,6 +8,7 @@ std::optional<int> ProcessCommandLine(const TArguments& args, TPrinter& printer,
                                       std::string& filePath, std::string& pendingMessage) {
   filePath.clear();
   std::string value;
+  if (const std::optional<int> refused = RefuseBesideWatch(args)) return refused;
   if (args.OptionGiven('v', "version")) return VersionCommand(caption);
   if (args.OptionGiven('h', "help")) return HelpCommand(args, caption, printer);
   if (args.GetLongOption("set-default", value)) return SetDefaultCommand(args, printer);

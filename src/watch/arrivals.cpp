@@ -47,7 +47,9 @@ TArrivals::TArrivals(std::function<std::string(std::string_view)> key) : key_(st
 
 void TArrivals::Join(const std::string& name) {
   const std::uint64_t place = next_++;
-  queue_.emplace(place, TEntry{name, {}, 0, {}, false, {}});
+  TEntry entry;
+  entry.name = name;
+  queue_.emplace(place, std::move(entry));
   places_.emplace(key_(name), place);
 }
 

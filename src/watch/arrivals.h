@@ -28,6 +28,8 @@ class TArrivals {
     int busyTries = 0;                // the tries in a row that found it open
     TClock::time_point busySince{};   // when the first of them did
     bool toldBusy = false;            // the watcher has said that it waits for it
+    int refusedTries = 0;             // the tries in a row that could not take it (Windows refused it)
+    bool toldRefused = false;         // the watcher has said why it could not take it
     std::string printerKey;           // the printer it was for when last looked at; empty: not known
   };
   // In the order of arrival; the key is the place in line.

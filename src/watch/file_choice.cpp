@@ -4,8 +4,13 @@
 
 namespace vantrelo {
 
+bool IsOwnFolderName(std::string_view name) {
+  return SameTextAscii(name, kPrintingFolder) || SameTextAscii(name, kPrintedFolder) ||
+         SameTextAscii(name, kFailedFolder);
+}
+
 bool IsTakenName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == ".." || IsOwnFolderName(name)) return false;
   if (name.front() == '.' || name.front() == '~') return false;
   const std::string lower = AsciiLower(name);
   return !lower.ends_with(".tmp") && !lower.ends_with(".part");

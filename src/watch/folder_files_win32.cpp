@@ -38,9 +38,21 @@ TResult<std::vector<TFolderEntry>> ListFolder(const std::string& folder) {
 }
 
 std::optional<TFolderEntry> ReadEntry(const std::string& folder, const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(ApiPath(JoinPath(folder, name)).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  return EntryFrom(name, attributes);
+  // A short name that the system makes has a "~" in it (LABEL~1.PAR); any other name is its
+  // own long name, letter case aside, and costs no search (a search costs a millisecond under
+  // Wine, its attributes a fraction of it).
+  if (name.find('~') == std::string::npos) {
+    const DWORD attributes = GetFileAttributesW(ApiPath(JoinPath(folder, name)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    return EntryFrom(name, attributes);
+  }
+  // A search for one name matches its long and its short name alike and gives the long one.
+  if (name.find_first_of("*?") != std::string::npos) return std::nullopt;  // would be wildcards
+  WIN32_FIND_DATAW data;
+  TFindHandle find(FindFirstFileExW(ApiPath(JoinPath(folder, name)).c_str(), FindExInfoStandard, &data,
+                                    FindExSearchNameMatch, nullptr, 0));
+  if (!find) return std::nullopt;
+  return EntryFrom(Narrow(data.cFileName), data.dwFileAttributes);
 }
 
 }  // namespace vantrelo

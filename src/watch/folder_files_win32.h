@@ -17,7 +17,9 @@ namespace vantrelo {
 // read: it is gone, or the share it is on dropped.
 TResult<std::vector<TFolderEntry>> ListFolder(const std::string& folder);
 
-// The entry of one name, as the file system describes it now; nothing when there is none.
+// The entry of one name, as the file system describes it now, under its long name (a change
+// notification may carry a file's short 8.3 name instead, "it is unspecified which one"); nothing
+// when there is none.
 std::optional<TFolderEntry> ReadEntry(const std::string& folder, const std::string& name);
 
 }  // namespace vantrelo

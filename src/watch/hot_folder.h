@@ -6,9 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
+
 namespace vantrelo {
 
 class TPrinter;
+class TFolderSystem;
 
 struct THotFolderOptions {
   std::string folder;           // as the user gave it
@@ -17,15 +20,21 @@ struct THotFolderOptions {
   std::function<void(const std::string& line)> say;  // one line on the console
   // The exit code when a stop cannot wait any longer for a print stuck in the spooler.
   int stoppedInPrintExitCode = 3;
+  // The exit code of a stop that leaves files in Printing\ that could not be moved out.
+  int leftInPrintingExitCode = 4;
+  // The file system (tests stand in for what Wine cannot show); none: Windows itself.
+  TFolderSystem* system = nullptr;
 };
 
-// Whether `folder` is an existing folder.
-bool FolderExists(const std::string& folder);
+// Whether `folder` can be watched: an existing folder (not a file) in which no file takes the
+// place of Printing\, Printed\ or Failed\. The error says why not, in a sentence.
+TStatus CheckWatchedFolder(const std::string& folder);
 
 // Prints the files in the folder and every file that lands there later, until stopped: by the
 // console twin (Ctrl+C, Ctrl+Break, its console closed), the end of the Windows session, or
-// `--unwatch`. A stop lets the file being printed finish and ends with 0, nothing left in
-// Printing\.
+// `--unwatch`. A stop from the console or `--unwatch` lets the file being printed finish; the end
+// of the session stops its print at the next piece. Ends with 0, nothing left in Printing\, or
+// with `leftInPrintingExitCode` after saying which files could not be moved out of it and why.
 int WatchFolder(TPrinter& printer, const THotFolderOptions& options);
 
 // Tells the watchers of `folder` in this Windows session to stop and waits for them (bounded);

@@ -1,35 +1,25 @@
-#include "watch/hot_folder.h"
+#include "watch/hot_folder_win32.h"
 
 #include <windows.h>
 
-#include <chrono>
-#include <mutex>
-#include <vector>
-
 #include "base/exception_message.h"
-#include "base/handles_win32.h"
-#include "base/stop_watch_win32.h"
-#include "base/system_error.h"
 #include "base/text.h"
-#include "printing/raw_print.h"
-#include "watch/arrivals.h"
-#include "watch/claim_win32.h"
+#include "printing/print_pump.h"
+#include "watch/claimed_print_win32.h"
 #include "watch/folder_files_win32.h"
-#include "watch/folder_notifications_win32.h"
-#include "watch/printer_choice_win32.h"
-#include "watch/retry_schedule.h"
+#include "watch/put_aside_win32.h"
 #include "watch/watcher_slot_win32.h"
 
 namespace vantrelo {
 namespace {
 
-using TClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // A look at the whole folder now and then: notifications on network shares are not reliable.
 constexpr auto kLookEvery = 10s;
 constexpr auto kLookWithoutNotifications = 2s;
-// How often a folder that went away (a share that dropped) is looked for.
+// How often a folder that went away (a share that dropped), or a file in the way of one of the
+// hot folder's own folders, is looked at.
 constexpr auto kMissingFolderLook = 5s;
 // After a stop, the file being printed gets the bounded waits of a print (a network printer's
 // connect, stall and close times) to finish; beyond that the print is stuck in the spooler.
@@ -41,59 +31,52 @@ const char kInterrupted[] =
     "Vantrelo stopped while this file was being printed; it may have printed in part. Put it back into the "
     "folder to print it again.";
 
-class THotFolder {
- public:
-  THotFolder(TPrinter& printer, const THotFolderOptions& options)
-      : printer_(printer),
-        options_(options),
-        folders_(FullFolderPath(options.folder)),
-        arrivals_([](std::string_view name) { return NameKey(name); }),
-        stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+// An error's text as a sentence of a line, with its full stop (a system text may lack one).
+std::string Sentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
 
-  int Run();
+// " It is in Printed\ as label (2).zpl." when the file could not keep its name there.
+std::string StoredAs(std::string_view folder, const std::string& name, const std::string& given) {
+  return given == name ? std::string() : " It is in " + std::string(folder) + "\\ as " + given + ".";
+}
 
- private:
-  void Say(const std::string& line) {
-    std::lock_guard<std::mutex> lock(sayMutex_);
-    options_.say(line);
+}  // namespace
+
+THotFolder::THotFolder(TPrinter& printer, const THotFolderOptions& options)
+    : printer_(printer),
+      options_(options),
+      system_(options.system ? *options.system : WindowsFolderSystem()),
+      folders_(FullFolderPath(options.folder)),
+      arrivals_([](std::string_view name) { return NameKey(name); }),
+      stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+void THotFolder::Say(const std::string& line) {
+  std::lock_guard<std::mutex> lock(sayMutex_);
+  options_.say(line);
+}
+
+void THotFolder::Stop(TStopCause cause) {
+  if (cause == TStopCause::SessionEnd) {
+    // Windows ends the session within seconds: the file being printed does not get to finish.
+    sessionEnd_ = true;
+    cancel_.Request();
   }
-  bool StopAsked(HANDLE unwatch) const {
-    return WaitForSingleObject(stop_.Get(), 0) == WAIT_OBJECT_0 ||
-           (unwatch && WaitForSingleObject(unwatch, 0) == WAIT_OBJECT_0);
-  }
-  void Look();
-  void TakeNotifications();
-  void ProcessQueue(HANDLE unwatch);
-  void HandleFile(std::uint64_t place, const THotFolderPrinter& choice);
-  void Printed(TClaimedFile& file, const TPrintTarget& target, std::uint64_t bytes);
-  void Failed(TClaimedFile& file, const std::string& message);
-  DWORD WaitTime() const;
-  void ForcedStop();
+  SetEvent(stop_.Get());
+}
 
-  TPrinter& printer_;
-  const THotFolderOptions& options_;
-  TWatchFolders folders_;
-  TArrivals arrivals_;
-  TWaitingPrinters waiting_;
-  TFolderNotifications notes_;
-  TObjectHandle stop_;  // set by the stop watch: the twin's stop, the end of the session
-  TClock::time_point nextLook_{};
-  bool folderMissing_ = false;
-  std::mutex sayMutex_;
-
-  // The print under way, as the stop watch's thread sees it.
-  std::mutex currentMutex_;
-  TClaimedFile* current_ = nullptr;
-  std::string currentReason_;
-  bool forced_ = false;
-};
+bool THotFolder::StopAsked(HANDLE unwatch) const {
+  return WaitForSingleObject(stop_.Get(), 0) == WAIT_OBJECT_0 ||
+         (unwatch && WaitForSingleObject(unwatch, 0) == WAIT_OBJECT_0);
+}
 
 int THotFolder::Run() {
   TWatcherSlot slot(WatchedFolderKey(folders_.folder));
   const HANDLE unwatch = slot.StopEvent();
 
   TStopWatchOptions watchOptions;
-  watchOptions.onStop = [this](TStopCause) { SetEvent(stop_.Get()); };
+  watchOptions.onStop = [this](TStopCause cause) { Stop(cause); };
   watchOptions.reason = "Watching " + options_.folder;
   watchOptions.currentReason = [this] {
     std::lock_guard<std::mutex> lock(currentMutex_);
@@ -106,16 +89,7 @@ int THotFolder::Run() {
 
   Say("Watching " + options_.folder + " (stop with Ctrl+C, or: vantrelo \"--unwatch=" + options_.folder + "\").");
   if (!slot.Taken()) Say("Too many watchers of this folder run already: --unwatch cannot reach this one.");
-  RecoverInterrupted(folders_, kInterrupted,
-                     [this](const std::string& name, const TResult<std::string>& given) {
-                       if (given)
-                         Say(name + " was being printed when Vantrelo stopped; it may have printed in part. It is "
-                                    "in Failed\\ now" +
-                             (given.Value() == name ? std::string() : " as " + given.Value()) + ".");
-                       else
-                         Say(name + " was being printed when Vantrelo stopped, and could not be moved to Failed\\: " +
-                             given.Error().text);
-                     });
+  Recover();
   Look();
   for (;;) {
     ProcessQueue(unwatch);
@@ -129,8 +103,41 @@ int THotFolder::Run() {
   }
   notes_.Stop();
   if (!watch.ClaimOutcome()) AwaitForcedEnd();  // a print that did not end in time
+  SayLeft();
   Say("Stopped watching " + options_.folder + ".");  // before the watch ends: a session's end waits for it
-  return 0;
+  return left_.empty() ? 0 : options_.leftInPrintingExitCode;
+}
+
+void THotFolder::Recover() {
+  RecoverPrinting(
+      folders_, kInterrupted,
+      [this](TRecovered& r) {
+        using TWas = TRecovered::TWas;
+        const std::string_view folder = r.was == TWas::Printed ? kPrintedFolder : kFailedFolder;
+        if (!r.given) {
+          const std::string why = Sentence(r.given.Error().text);
+          Say(r.name + " was left in Printing\\ when Vantrelo stopped, and could not be moved to " +
+              std::string(folder) + "\\: " + why + " No file is taken until it is moved; trying again in " +
+              Seconds(PrinterRetryDelay(1)) + ".");
+          KeepLeft(r.file, r.was == TWas::Printed, r.note, why);
+          return;
+        }
+        const std::string as = r.given.Value() == r.name ? std::string() : " as " + r.given.Value();
+        switch (r.was) {
+          case TWas::Printed:
+            Say(r.name + " had been printed when Vantrelo stopped; it is in Printed\\ now" + as + ".");
+            break;
+          case TWas::Failed:
+            Say(r.name + " could not be printed, and Vantrelo stopped before it was put aside; it is in Failed\\ "
+                         "now" + as + ", with its reason.");
+            break;
+          case TWas::Interrupted:
+            Say(r.name + " was being printed when Vantrelo stopped; it may have printed in part. It is in "
+                         "Failed\\ now" + as + ".");
+            break;
+        }
+      },
+      system_);
 }
 
 void THotFolder::Look() {
@@ -153,22 +160,41 @@ void THotFolder::Look() {
   for (const TFolderEntry& entry : entries.Value())
     if (IsTakenEntry(entry)) names.push_back(entry.name);
   arrivals_.Found(std::move(names));
-  nextLook_ = now + (notes_.Active() ? kLookEvery : kLookWithoutNotifications);
+  nextLook_ = now + (FolderBlocked() ? kMissingFolderLook : notes_.Active() ? kLookEvery : kLookWithoutNotifications);
 }
 
 void THotFolder::TakeNotifications() {
   if (!notes_.Active()) return;
   const TFolderNotifications::TChanges changes = notes_.Take();
   for (const std::string& name : changes.names) {
-    if (TArrivals::TEntry* entry = arrivals_.Find(name)) {
-      // A file still open that changes (its writer at work, or done): looked at again now.
-      if (entry->busyTries > 0) entry->notBefore = {};
-      continue;
+    if (IsOwnFolderName(name)) continue;  // they change with every file taken or put aside
+    TArrivals::TEntry* entry = arrivals_.Find(name);
+    if (!entry) {
+      // The name may be the short one: the rules and the line go by the long one.
+      const std::optional<TFolderEntry> found = ReadEntry(folders_.folder, name);
+      if (!found) continue;
+      entry = arrivals_.Find(found->name);
+      if (!entry) {
+        if (IsTakenEntry(*found)) arrivals_.Arrived(found->name);
+        continue;
+      }
     }
-    const std::optional<TFolderEntry> entry = ReadEntry(folders_.folder, name);
-    if (entry && IsTakenEntry(*entry)) arrivals_.Arrived(name);
+    // A file still open that changes (its writer at work, or done): looked at again now.
+    if (entry->busyTries > 0) entry->notBefore = {};
   }
   if (changes.lookAgain) nextLook_ = TClock::now();
+}
+
+bool THotFolder::FolderBlocked() {
+  const std::string inTheWay = FolderInTheWay(folders_);
+  if (inTheWay != inTheWay_) {
+    if (!inTheWay.empty())
+      Say(inTheWay + " is a file, not a folder: no file is taken until it is moved away or renamed.");
+    else
+      Say(inTheWay_ + " is out of the way: files are taken again.");
+    inTheWay_ = inTheWay;
+  }
+  return !inTheWay_.empty();
 }
 
 void THotFolder::ProcessQueue(HANDLE unwatch) {
@@ -176,7 +202,11 @@ void THotFolder::ProcessQueue(HANDLE unwatch) {
     if (StopAsked(unwatch)) return;
     TakeNotifications();
     if (TClock::now() >= nextLook_) Look();
-    if (folderMissing_) return;
+    if (folderMissing_ || !inTheWay_.empty()) return;
+    if (!left_.empty()) {
+      TryLeftAgain();
+      if (!left_.empty()) return;
+    }
     const auto now = TClock::now();
     bool handled = false;
     for (auto& [place, entry] : arrivals_.Queue()) {
@@ -200,16 +230,23 @@ void THotFolder::ProcessQueue(HANDLE unwatch) {
   }
 }
 
+void THotFolder::Refused(TArrivals::TEntry& entry, const std::string& why) {
+  if (FolderBlocked()) return;  // not the file's doing: it waits with every other one
+  const std::chrono::seconds pause = PrinterRetryDelay(++entry.refusedTries);
+  entry.notBefore = TClock::now() + pause;
+  if (entry.toldRefused) return;
+  entry.toldRefused = true;
+  Say("Could not take " + entry.name + ": " + Sentence(why) + " Trying again in " + Seconds(pause) +
+      ", then less often, without saying so again.");
+}
+
 void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice) {
   TArrivals::TEntry& entry = arrivals_.Queue().at(place);
   const auto now = TClock::now();
   TClaimedFile file;
-  const TResult<TClaim> claim = ClaimFile(folders_, entry.name, file);
+  const TResult<TClaim> claim = ClaimFile(folders_, entry.name, file, system_);
   if (!claim) {
-    if (entry.busyTries++ == 0) entry.busySince = now;
-    const std::chrono::seconds pause = PrinterRetryDelay(entry.busyTries);
-    entry.notBefore = now + pause;
-    Say("Could not take " + entry.name + ": " + claim.Error().text + " Trying again in " + Seconds(pause) + ".");
+    Refused(entry, claim.Error().text);
     return;
   }
   switch (claim.Value()) {
@@ -234,11 +271,11 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
     currentReason_ = "Printing " + file.name + " to " + target.name;
   }
   TPrintProgress progress;
+  std::uint64_t read = 0;
   std::string error;
   bool printed = true;
   try {
-    const std::string path = file.path;  // the stop watch's thread may move the file meanwhile
-    PrintRawFile(printer_, path, target, {nullptr, &progress});
+    PrintClaimedFile(printer_, file, target, {&cancel_, &progress}, read, system_);
   } catch (...) {
     printed = false;
     error = CurrentExceptionMessage();
@@ -248,50 +285,115 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   currentReason_.clear();
   // The stop did not wait for this print: the stop watch has put the file aside.
   if (forced_) AwaitForcedEnd();
+  const std::uint64_t sent = progress.sent.load();
+  const TPrintFailure failure = progress.failure.load();
   if (printed) {
     waiting_.Succeeded(choice.key);
     arrivals_.Forget(place);
-    Printed(file, target, progress.sent.load());
+    Printed(file, "Printed " + file.name + " to " + target.name + " (" + std::to_string(sent) + " bytes).");
     return;
   }
-  // The printer was not reached or refused the job before any byte (no connection, no
-  // document): nothing of it went anywhere, so the file goes back and it and the files behind it
-  // for this printer wait. A failure after that is never tried again: part of it may have printed.
-  if (progress.failure.load() == TPrintFailure::Unreached) {
+  const std::string couldNot = "Could not print " + file.name + " to " + target.name;
+  // Nothing of it went anywhere when the printer was not reached or refused the job before any
+  // byte (no connection, no document), or the end of the session stopped it before its first byte
+  // was handed on: the file goes back. A failure after that is never tried again: part of it may
+  // have printed (a printer's count of what it took can come late, or never).
+  if (failure == TPrintFailure::Unreached || (failure == TPrintFailure::Cancelled && read == 0)) {
     // Counted from now: finding the printer away may have taken the whole connect time.
     const std::chrono::seconds pause = waiting_.Failed(choice.key, TClock::now());
     const TResult<std::string> given = PutBack(folders_, file);
     if (given) {
-      if (given.Value() != entry.name) {
-        const std::string name = entry.name;
+      const std::string name = file.name;
+      if (given.Value() != name) {
         arrivals_.Rename(place, given.Value());  // it keeps its place; a new file took its name
         const std::optional<TFolderEntry> newcomer = ReadEntry(folders_.folder, name);
-        if (newcomer && IsTakenEntry(*newcomer)) arrivals_.Arrived(name);
+        if (newcomer && IsTakenEntry(*newcomer)) arrivals_.Arrived(newcomer->name);
       }
-      Say("Waiting for " + target.name + ": " + error + " Trying again in " + Seconds(pause) + ".");
+      if (sessionEnd_)
+        Say("The Windows session is ending: " + name + " was not printed; it is back in the folder" +
+            (given.Value() == name ? std::string() : " as " + given.Value()) + ".");
+      else
+        Say("Waiting for " + target.name + ": " + error + " Trying again in " + Seconds(pause) + ".");
       return;
     }
     error += " It could not be put back into the folder: " + given.Error().text;
-  } else if (progress.sent.load() > 0) {
+  } else if (sent > 0) {
     waiting_.Succeeded(choice.key);
   }
   arrivals_.Forget(place);
-  Failed(file, "Could not print " + file.name + " to " + target.name + ". Error: " + error);
+  if (sessionEnd_ && failure == TPrintFailure::Cancelled) {
+    Failed(file, couldNot + ": the print was stopped at the end of the Windows session; it may have printed in part. "
+                            "Put it back into the folder to print it again.");
+    return;
+  }
+  Failed(file, couldNot + ". Error: " + error);
 }
 
-void THotFolder::Printed(TClaimedFile& file, const TPrintTarget& target, std::uint64_t bytes) {
-  const std::string line = "Printed " + file.name + " to " + target.name + " (" + std::to_string(bytes) + " bytes).";
-  if (const TResult<std::string> given = PutAside(folders_, file, false, {}); given)
-    Say(line);
-  else
-    Say(line + " It could not be moved to Printed\\: " + given.Error().text);
+void THotFolder::Printed(TClaimedFile& file, const std::string& line) {
+  const TResult<std::string> given = PutAsidePrinted(folders_, file, system_);
+  if (given) {
+    Say(line + StoredAs(kPrintedFolder, file.name, given.Value()));
+    return;
+  }
+  const std::string why = Sentence(given.Error().text);
+  Say(line + " It could not be moved to Printed\\: " + why +
+      " It stays in Printing\\, recorded as printed; no file is taken until it is moved (trying again in " +
+      Seconds(PrinterRetryDelay(1)) + ").");
+  KeepLeft(file, true, {}, why);
+  FolderBlocked();
 }
 
-void THotFolder::Failed(TClaimedFile& file, const std::string& message) {
-  if (const TResult<std::string> given = PutAside(folders_, file, true, message); given)
-    Say(message);
-  else
-    Say(message + " It could not be moved to Failed\\: " + given.Error().text);
+void THotFolder::Failed(TClaimedFile& file, const std::string& note) {
+  const TResult<std::string> given = PutAsideFailed(folders_, file, note, system_);
+  if (given) {
+    Say(note + StoredAs(kFailedFolder, file.name, given.Value()));
+    return;
+  }
+  const std::string why = Sentence(given.Error().text);
+  Say(note + " It could not be moved to Failed\\: " + why +
+      " It stays in Printing\\ with its reason; no file is taken until it is moved (trying again in " +
+      Seconds(PrinterRetryDelay(1)) + ").");
+  KeepLeft(file, false, note, why);
+  FolderBlocked();
+}
+
+void THotFolder::KeepLeft(TClaimedFile& file, bool printed, const std::string& note, const std::string& why) {
+  TLeft left;
+  left.file = std::move(file);
+  left.printed = printed;
+  left.note = note;
+  left.why = why;
+  left.nextTry = TClock::now() + PrinterRetryDelay(left.tries);
+  left_.push_back(std::move(left));
+}
+
+void THotFolder::TryLeftAgain() {
+  const auto now = TClock::now();
+  for (auto it = left_.begin(); it != left_.end();) {
+    if (it->nextTry > now) {
+      ++it;
+      continue;
+    }
+    const TResult<std::string> given = it->printed ? PutAsidePrinted(folders_, it->file, system_)
+                                                   : PutAsideFailed(folders_, it->file, it->note, system_);
+    if (given) {
+      const std::string_view folder = it->printed ? kPrintedFolder : kFailedFolder;
+      Say(it->file.name + " is in " + std::string(folder) + "\\ now" +
+          (given.Value() == it->file.name ? std::string() : " as " + given.Value()) + ".");
+      it = left_.erase(it);
+      continue;
+    }
+    it->why = Sentence(given.Error().text);
+    it->nextTry = now + PrinterRetryDelay(++it->tries);
+    ++it;
+  }
+}
+
+void THotFolder::SayLeft() {
+  for (const TLeft& left : left_)
+    Say(left.file.name + " is still in Printing\\: it could not be moved to " +
+        std::string(left.printed ? kPrintedFolder : kFailedFolder) + "\\: " + left.why +
+        " The next start moves it there" + (left.printed ? " (it was printed)." : ", with its reason."));
 }
 
 DWORD THotFolder::WaitTime() const {
@@ -299,6 +401,8 @@ DWORD THotFolder::WaitTime() const {
   TClock::time_point next = nextLook_;
   for (const auto& [place, entry] : arrivals_.Queue())
     if (entry.notBefore > now && entry.notBefore < next) next = entry.notBefore;
+  for (const TLeft& left : left_)
+    if (left.nextTry < next) next = left.nextTry;
   if (const auto retry = waiting_.NextTry(now); retry && *retry < next) next = *retry;
   if (next <= now) return 0;
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
@@ -310,15 +414,28 @@ void THotFolder::ForcedStop() {
   std::lock_guard<std::mutex> lock(currentMutex_);
   forced_ = true;
   if (!current_) return;
-  const std::string message = "Vantrelo was stopped while printing " + current_->name +
-                              " and could not wait for the print to end; it may have printed in part. Put it back "
-                              "into the folder to print it again.";
-  Failed(*current_, message);
+  const std::string note = "Vantrelo was stopped while printing " + current_->name +
+                           " and could not wait for the print to end; it may have printed in part. Put it back "
+                           "into the folder to print it again.";
+  const TResult<std::string> given = PutAsideFailed(folders_, *current_, note, system_);
+  if (given)
+    Say(note + StoredAs(kFailedFolder, current_->name, given.Value()));
+  else
+    Say(note + " It could not be moved to Failed\\: " + Sentence(given.Error().text) +
+        " The next start moves it there, with its reason.");
 }
 
-}  // namespace
-
-bool FolderExists(const std::string& folder) { return IsFolder(folder); }
+TStatus CheckWatchedFolder(const std::string& folder) {
+  if (!IsFolder(folder)) {
+    if (FileExists(folder)) return TError{"\"" + folder + "\" is a file, not a folder."};
+    return TError{"The folder \"" + folder + "\" does not exist."};
+  }
+  const std::string inTheWay = FolderInTheWay(TWatchFolders(FullFolderPath(folder)));
+  if (!inTheWay.empty())
+    return TError{"The folder \"" + folder + "\" cannot be watched: " + inTheWay +
+                  " is a file, not a folder. Move it away or rename it."};
+  return {};
+}
 
 int WatchFolder(TPrinter& printer, const THotFolderOptions& options) {
   THotFolder hotFolder(printer, options);

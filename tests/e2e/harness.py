@@ -829,7 +829,7 @@ def write_protect(test, *paths):
 
 @contextlib.contextmanager
 def held(path, share):
-    """Keeps `path` open in another process with the given sharing (none, read, write, rw)."""
+    """Keeps `path` open in another process with the given sharing (none, read, write, rw, rwd)."""
     p = subprocess.Popen(["wine", tool("wintool.exe"), "hold", win_path(path), "--share", share, "--seconds", "120"],
                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=wine_env())
     try:

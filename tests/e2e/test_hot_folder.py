@@ -5,6 +5,7 @@ twin's stop end it cleanly."""
 import os
 import shutil
 import socket
+import subprocess
 import threading
 import time
 import unittest
@@ -42,7 +43,7 @@ class HotFolderTest(harness.TestCase):
 
     def drop(self, name, data):
         """Puts a whole file into the folder at once, as a program that renames it in."""
-        part = os.path.join(self.box.dir, os.path.basename(name) + ".part")
+        part = os.path.join(self.box.dir, "drop.part")
         with open(part, "wb") as f:
             f.write(data)
         os.rename(part, os.path.join(self.folder, name))
@@ -117,8 +118,10 @@ class Printing(HotFolderTest):
                 w.wait_for("Printed ", 2)
                 self.stop(w)
                 self.assertEqual(w.printed(), ["x.zpl", "y.txt"])
-                self.assertIn("Printed x.zpl to %s (%d bytes)." % ("Dock" if printer == "dock" else printer, len(LABEL)),
-                              w.lines())
+                # The second x.zpl is stored under a number, and the line says so.
+                stored = "" if printer == "dock" else " It is in Printed\\ as x (2).zpl."
+                self.assertIn("Printed x.zpl to %s (%d bytes).%s" % ("Dock" if printer == "dock" else printer,
+                                                                     len(LABEL), stored), w.lines())
         self.assertEqual(harness.jobs_at(port), [LABEL, b"y"] * 2)
         self.assertEqual(harness.jobs_by_printer(), {})
         # Nothing is replaced: the second x.zpl is numbered.
@@ -252,36 +255,154 @@ class WaitingAndFailing(HotFolderTest):
         self.assertEqual(harness.jobs_by_printer(), {}, "a file from Printing\\ was printed again")
 
 
-class Commands(HotFolderTest):
-    def test_a_missing_folder_or_printer_is_refused_before_anything_is_touched(self):
+class Accounting(HotFolderTest):
+    """Every file accounted for: a printed file that cannot be moved out of Printing\\ is recorded
+    as printed, a file in the way of one of the folders makes the files wait, names of any length
+    find free ones, and a file another program holds is waited for."""
+
+    def records(self):
+        return [n for n in self.listing("Printing") if n.startswith(".")]
+
+    def test_a_printed_file_that_cannot_be_moved_is_recorded_and_the_next_start_puts_it_into_printed(self):
         harness.set_printers(["Zebra"])
-        missing = self.box.path("nowhere")
-        r = self.box.run("--watch=" + harness.win_path(missing))
-        self.assertEqual((r.returncode, r.stdout), (1, b'The folder "%s" does not exist.\r\n'
-                                                    % harness.win_path(missing).encode()))
-        r = self.box.run("--watch", harness.win_path(self.box.exe), "-p", "Zebra")
-        self.assertEqual(r.returncode, 1)
+        for n in (1, 2):
+            with open(os.path.join(self.folder, "a-%d.zpl" % n), "wb") as f:
+                f.write(label(n))
+        printed = os.path.join(self.folder, "Printed")
+        os.mkdir(printed)
+        harness.write_protect(self, printed)
+        w = self.watch("-p", "Zebra")
+        w.wait_for("Printed a-1.zpl to Zebra (%d bytes). It could not be moved to Printed\\: " % len(label(1)))
+        r = self.unwatch()
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(w.wait(30), 4)
+        lines = w.lines()
+        self.assertTrue(lines[-2].startswith("a-1.zpl is still in Printing\\: it could not be moved to Printed\\: "),
+                        lines)
+        self.assertTrue(lines[-2].endswith(" The next start moves it there (it was printed)."), lines)
+        # No other file was taken meanwhile: it would have been stuck in Printing\ as well.
+        self.assertEqual(self.listing(), ["a-2.zpl"])
+        self.assertEqual([n for n in self.listing("Printing") if not n.startswith(".")], ["a-1.zpl"])
+        self.assertEqual(len(self.records()), 1)
+
+        subprocess.run(["chattr", "-i", printed], check=True, timeout=30)
+        w = self.watch("-p", "Zebra")
+        w.wait_for("a-1.zpl had been printed when Vantrelo stopped; it is in Printed\\ now.")
+        w.wait_for("Printed a-2.zpl to Zebra")
+        self.stop(w)
+        harness.wait_until_delivered()
+        self.assertEqual(harness.jobs_for("Zebra"), [label(1), label(2)])
+        self.assertEqual((self.listing("Printed"), self.listing("Failed"), self.listing("Printing")),
+                         (["a-1.zpl", "a-2.zpl"], [], []))
+
+    def test_a_file_in_the_way_of_a_folder_makes_the_files_wait_with_one_line(self):
+        harness.set_printers(["Zebra"])
+        w = self.watch("-p", "Zebra")
+        for obstacle, name, data in (("Printing", "a.zpl", LABEL), ("Failed", "empty.zpl", b"")):
+            in_the_way = os.path.join(self.folder, obstacle)
+            with open(in_the_way, "wb") as f:
+                f.write(b"in the way")
+            self.drop(name, data)
+            w.wait_for("%s\\%s is a file, not a folder: no file is taken until it is moved away or renamed."
+                       % (harness.win_path(self.folder), obstacle))
+            self.drop("b-" + name, LABEL)  # waits behind it
+            os.remove(in_the_way)
+            w.wait_for("%s\\%s is out of the way: files are taken again." % (harness.win_path(self.folder), obstacle))
+            w.wait_for("Printed b-" + name)
+        self.stop(w)
+        lines = w.lines()
+        self.assertIn("Printed a.zpl to Zebra (%d bytes)." % len(LABEL), lines)
+        self.assertIn("empty.zpl is in Failed\\ now.", lines)
+        self.assertEqual(sum("is a file, not a folder: no file is taken" in line for line in lines), 2, lines)
+        self.assertEqual([line for line in lines if line.startswith("Could not take")], [])
+        self.assertEqual(self.listing("Failed"), ["empty.zpl", "empty.zpl.txt"])
+        self.assertEqual(self.read("Failed", "empty.zpl.txt"),
+                         b"Could not print empty.zpl to Zebra. Error: The file is empty.\r\n")
+        self.assertEqual(self.listing("Printed"), ["a.zpl", "b-a.zpl", "b-empty.zpl"])
+        self.assertEqual(self.listing(), [])
+
+    def test_names_of_255_characters_are_kept_apart_and_an_empty_one_gets_its_reason(self):
+        harness.set_printers(["Zebra"])
+        w = self.watch("-p", "Zebra")
+        name, empty = "n" * 251 + ".zpl", "e" * 251 + ".zpl"
+        for n in (1, 2):
+            self.drop(name, label(n))
+            w.wait_for("Printed " + name, n)
+        self.drop(empty, b"")
+        w.wait_for("Could not print " + empty)
+        self.stop(w)
+        second, failed = "n" * 247 + " (2).zpl", "e" * 247 + ".zpl"
+        self.assertIn("Printed %s to Zebra (%d bytes). It is in Printed\\ as %s." % (name, len(label(2)), second),
+                      w.lines())
+        self.assertIn("Could not print %s to Zebra. Error: The file is empty. It is in Failed\\ as %s." % (empty, failed),
+                      w.lines())
+        self.assertEqual(self.listing("Printed"), [second, name])
+        self.assertEqual((self.read("Printed", name), self.read("Printed", second)), (label(1), label(2)))
+        self.assertEqual(self.listing("Failed"), [failed, failed + ".txt"])
+        self.assertEqual(self.read("Failed", failed + ".txt"),
+                         b"Could not print %s to Zebra. Error: The file is empty.\r\n" % empty.encode())
+
+    def test_a_file_held_with_every_sharing_waits_and_prints_once(self):
+        harness.set_printers(["Zebra"])
+        held = os.path.join(self.folder, "held.zpl")
+        with open(held, "wb") as f:
+            f.write(label(1))
+        with harness.held(held, "rwd"):
+            w = self.watch("-p", "Zebra")
+            self.drop("later.zpl", label(2))
+            w.wait_for("Printed later.zpl")  # held.zpl came first, and was found held
+            self.assertEqual(self.listing(), ["held.zpl"])
+        w.wait_for("Printed held.zpl")
+        self.stop(w)
+        harness.wait_until_delivered()
+        self.assertEqual(harness.jobs_for("Zebra"), [label(2), label(1)])
+        self.assertEqual((self.listing("Printed"), self.listing("Failed")), (["held.zpl", "later.zpl"], []))
+
+
+class Commands(HotFolderTest):
+    def test_commands_that_cannot_run_are_refused_before_anything_is_touched(self):
+        harness.set_printers(["Zebra"])
+        folder = harness.win_path(self.folder)
+        missing = harness.win_path(self.box.path("nowhere"))
+        a_file = harness.win_path(self.box.exe)
         with open(os.path.join(self.folder, "a.zpl"), "wb") as f:
             f.write(LABEL)
-        r = self.box.run("--watch=" + harness.win_path(self.folder), "-p", "Nowhere")
-        self.assertEqual((r.returncode, r.stdout), (2, harness.PRINTER_MISSING))
-        r = self.box.run("--watch=" + harness.win_path(self.folder), "-p", "socket://127.0.0.1:0")
-        self.assertEqual((r.returncode, r.stdout), (2, b"The specified printer does not exist!\r\nThe address cannot be "
-                                                    b'used: "socket://127.0.0.1:0" has no valid port (1 to 65535) '
-                                                    b'after ":".\r\n'))
-        self.assertEqual(os.listdir(self.folder), ["a.zpl"])
-        self.assertFalse(os.path.exists(missing))
-        r = self.unwatch()
-        self.assertEqual((r.returncode, r.stdout), (0, b"No watcher of %s runs in this Windows session.\r\n"
-                                                    % harness.win_path(self.folder).encode()))
-        # In the command order, -f comes before --watch, and --watch before a bare file.
-        r = self.box.run("-f", "missing.zpl", "--watch=" + harness.win_path(self.folder))
-        self.assertEqual((r.returncode, r.stdout), (1, harness.FILE_MISSING))
         self.box.write("label.zpl", LABEL)
-        r = self.box.run("label.zpl", "--watch=" + harness.win_path(missing), "-p", "Zebra")
-        self.assertEqual((r.returncode, r.stdout), (1, b'The folder "%s" does not exist.\r\n'
-                                                    % harness.win_path(missing).encode()))
+        blocked = self.box.path("blocked")
+        os.mkdir(blocked)
+        with open(os.path.join(blocked, "Printing"), "wb") as f:
+            f.write(b"not a folder")
+        no_address = (b'The specified printer does not exist!\r\nThe address cannot be used: "socket://127.0.0.1:0" has '
+                      b'no valid port (1 to 65535) after ":".\r\n')
+        cases = [
+            (["--watch=" + missing], 1, b'The folder "%s" does not exist.\r\n' % missing.encode()),
+            (["--watch", a_file, "-p", "Zebra"], 1, b'"%s" is a file, not a folder.\r\n' % a_file.encode()),
+            (["--watch=" + harness.win_path(blocked)], 1,
+             b'The folder "%s" cannot be watched: %s\\Printing is a file, not a folder. Move it away or rename it.\r\n'
+             % (harness.win_path(blocked).encode(), harness.win_path(blocked).encode())),
+            (["--watch=" + folder, "-p", "Nowhere"], 2, harness.PRINTER_MISSING),
+            (["--watch=" + folder, "-p", "socket://127.0.0.1:0"], 2, no_address),
+            (["--watch=" + folder, "-p"], 2, harness.PRINTER_MISSING + b"-p was given without a printer name.\r\n"),
+            (["--watch="], 2, b"--watch needs a folder: --watch=<folder>.\r\n"),
+            (["--unwatch="], 2, b"--unwatch needs a folder: --unwatch=<folder>.\r\n"),
+            (["-f", "label.zpl", "--watch=" + folder], 2,
+             b"--watch cannot be given with -f: give one command at a time.\r\n"),
+            (["label.zpl", "--watch=" + missing, "-p", "Zebra"], 2,
+             b"--watch cannot be given with a file to print (label.zpl): give one command at a time.\r\n"),
+            (["--watch=" + folder, "--unwatch=" + folder], 2,
+             b"--unwatch cannot be given with --watch: give one command at a time.\r\n"),
+            (["--watch=" + folder, "--set-default=Zebra"], 2,
+             b"--watch cannot be given with --set-default: give one command at a time.\r\n"),
+            (["--unwatch=" + folder], 0, b"No watcher of %s runs in this Windows session.\r\n" % folder.encode()),
+        ]
+        for args, code, said in cases:
+            with self.subTest(args=args):
+                r = self.box.run(*args)
+                self.assertEqual((r.returncode, r.stdout), (code, said))
+        self.assertEqual(os.listdir(self.folder), ["a.zpl"])
+        self.assertEqual(os.listdir(blocked), ["Printing"])
         self.assertEqual(harness.jobs_by_printer(), {})
+        self.assertFalse(os.path.exists(self.box.ini), "a refused --set-default wrote the settings")
 
     def test_unwatch_and_ctrl_c_end_the_watcher_after_the_file_being_printed(self):
         data = label(1, 80000)  # two seconds at the printer's rate

@@ -1,7 +1,8 @@
 """The hot folder under load and faults: the watcher killed at random moments during a burst and
-started again, two watchers on one folder, and more files at once than one notification
-carries. Each file must reach the printer exactly once (one killed while printing at most once,
-and then it is in Failed\\)."""
+started again (also while it recovers what an earlier one left in Printing\\, and while it puts
+files aside), two watchers on one folder, and more files at once than one notification carries.
+Each file must reach the printer exactly once (one killed while printing at most once, and then
+it is in Failed\\), and each file in Failed\\ has its note."""
 import collections
 import os
 import random
@@ -24,10 +25,11 @@ def steady(value, still=0.5, timeout=10):
 
 
 class Load(HotFolderTest):
-    def burst(self, count, sizes=(60, 60), extensions=(".zpl",), land=True, stem="burst"):
+    def burst(self, count, sizes=(60, 60), extensions=(".zpl",), land=True, stem="burst", empty_every=0):
         """Makes `count` files of their own and (with `land`) drops them into the folder as fast
         as they can be renamed in; returns {name: bytes}. Without `land` they wait in
-        `self.staging` for land_next()."""
+        `self.staging` for land_next(). With `empty_every`, every so many is empty (it fails at
+        once and goes to Failed\\ with its note)."""
         rng = random.Random(count)
         staging = self.box.path("staging")
         os.mkdir(staging)
@@ -37,6 +39,8 @@ class Load(HotFolderTest):
             name = "%s-%04d%s" % (stem, n, extensions[n % len(extensions)])
             data = b"^XA^FD%s-%06d^FS^XZ\r\n" % (run, n)
             files[name] = data + b"\x00" * max(0, rng.randint(*sizes) - len(data))
+            if empty_every and n % empty_every == empty_every - 1:
+                files[name] = b""
             with open(os.path.join(staging, name), "wb") as f:
                 f.write(files[name])
         self.staging, self.waiting = staging, sorted(files)
@@ -82,7 +86,8 @@ class Load(HotFolderTest):
                                            "Dock=127.0.0.1:%d" % dock.port))
         rng = random.Random(2212)
         watcher = harness.Watcher(self.box, self.folder)
-        files = self.burst(300, sizes=(40, 120000), extensions=(".zpl", ".prn"), land=False)
+        files = self.burst(300, sizes=(40, 120000), extensions=(".zpl", ".prn"), land=False, empty_every=7)
+        empty = {name for name, data in files.items() if not data}
         kills = 0
         # The burst lands in waves while the watcher is killed and started again and again.
         while kills < 60 and (self.waiting or self.listing() or self.listing("Printing")):
@@ -99,20 +104,30 @@ class Load(HotFolderTest):
         steady(lambda: len(dock.jobs))  # the last jobs' ends reach the printer's threads
         full, partial = self.jobs_by_file(files, harness.jobs_for("Zebra") + list(dock.jobs))
         printed = self.listing("Printed")
-        failed = [n for n in self.listing("Failed") if not n.endswith(".txt")]
+        in_failed = self.listing("Failed")
+        failed = [n for n in in_failed if n in files]
+        notes = [n for n in in_failed if n not in files]
+        missing = [n for n in failed if n + ".txt" not in notes]
+        stray = [n for n in notes if n[:-4] not in failed]
         duplicates = [name for name in files if full[name] + partial[name] > 1]
-        print("\nkill test: %d kills, %d files, %d printed, %d in Failed (%d of them reached the printer whole, "
-              "%d in part; %d jobs left unfinished in CUPS), duplicates found: %d"
-              % (kills, len(files), len(printed), len(failed), sum(full[n] for n in failed),
-                 sum(partial[n] for n in failed), stuck, len(duplicates)), file=sys.stderr)
+        print("\nkill test: %d kills, %d files (%d empty), %d printed, %d in Failed (%d of them reached the printer "
+              "whole, %d in part; %d jobs left unfinished in CUPS), notes missing: %d, duplicates: %d"
+              % (kills, len(files), len(empty), len(printed), len(failed), sum(full[n] for n in failed),
+                 sum(partial[n] for n in failed), stuck, len(missing), len(duplicates)), file=sys.stderr)
         self.assertEqual(duplicates, [])
+        self.assertEqual((missing, stray), ([], []), "every file in Failed\\ has its note, and every note its file")
+        self.assertEqual(self.listing("Printing"), [], "a record of the hot folder's own was left")
         self.assertEqual(sorted(printed + failed), sorted(files), "every file is in exactly one place")
         for name in printed:
             self.assertEqual(full[name], 1, name)
             self.assertEqual(self.read("Printed", name), files[name])
-        self.assertLessEqual(len(failed), kills, "only a file being printed at a kill may be in Failed\\")
+        self.assertLessEqual(len(set(failed) - empty), kills, "only a file being printed at a kill may be in Failed\\")
+        self.assertTrue(empty <= set(failed), "an empty file printed")
         for name in failed:
-            self.assertIn(b"Vantrelo stopped while this file was being printed", self.read("Failed", name + ".txt"))
+            note = self.read("Failed", name + ".txt")
+            if name in empty and b"The file is empty." in note:
+                continue
+            self.assertIn(b"Vantrelo stopped while this file was being printed", note, name)
 
     def test_two_watchers_print_each_file_once(self):
         port = harness.network_port()

@@ -3,7 +3,8 @@ it only through a top-level window: once the print has run for a moment, vantrel
 one, captioned with what it does. A program without a visible window may not hold up the end of
 the session (Windows ends it about 5 s after it asked, whatever it answers), so WM_QUERYENDSESSION
 is answered with yes, and WM_ENDSESSION stops the print at its next piece, within that time. The
-messages are sent as Windows sends them."""
+messages are sent as Windows sends them. A hot folder is stopped the same way; a file that went
+to the printer in part is in Failed\\ with its reason."""
 import os
 import unittest
 
@@ -67,15 +68,19 @@ class HotFolder(harness.TestCase):
         self.assertTrue(printer.connected.wait(10))
         answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
         self.assertEqual(answer[0]["result"], 1, "a hidden window asked Windows to wait")
-        # The watcher stops within the few seconds Windows gives (the answer, or its end).
-        try:
-            harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1,
-                           lparam=ENDSESSION_LOGOFF, timeout=4500)
-        except harness.DriverError:
-            pass  # it ended before it answered
-        self.assertIsNotNone(watcher.wait(10))
-        self.assertEqual(os.listdir(os.path.join(folder, "Printing")), [])
+        # The watcher stops within the few seconds Windows gives: the print stops at its next piece, and
+        # the file, part of which went to the printer, is in Failed\ with its reason.
+        harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1,
+                       lparam=ENDSESSION_LOGOFF, timeout=4500)
+        self.assertEqual(watcher.wait(10), 0)
         self.assertLess(len(printer.received), len(data))
+        note = ("Could not print slow.prn to %s: the print was stopped at the end of the Windows session; it may have "
+                "printed in part. Put it back into the folder to print it again." % printer.address)
+        self.assertEqual(os.listdir(os.path.join(folder, "Printing")), [])
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "Failed"))), ["slow.prn", "slow.prn.txt"])
+        with open(os.path.join(folder, "Failed", "slow.prn.txt"), "rb") as f:
+            self.assertEqual(f.read(), note.encode() + b"\r\n")
+        self.assertEqual(watcher.lines()[-2:], [note, "Stopped watching %s." % harness.win_path(folder)])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // wintool: small Windows-side helpers for the hardening end-to-end tests.
 //
-//   wintool.exe hold <path> [--share none|read|write|rw] [--seconds N]
+//   wintool.exe hold <path> [--share none|read|write|rw|rwd] [--seconds N]
 //       Opens the existing file or folder <path> for reading and writing with the given sharing
 //       (default none), prints {"held":true} (or {"held":false,"error":N}) and keeps it open
 //       until its standard input ends or N seconds (default 120) have passed.
@@ -73,6 +73,7 @@ int Hold(const std::wstring& path, const std::wstring& share, DWORD seconds) {
   if (share == L"read") mode = FILE_SHARE_READ;
   if (share == L"write") mode = FILE_SHARE_WRITE;
   if (share == L"rw") mode = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (share == L"rwd") mode = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, mode, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

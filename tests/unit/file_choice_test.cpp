@@ -17,7 +17,9 @@ TEST(HotFolderFileChoice, TakesNamesOtherThanAWritersOwn) {
       {".label.zpl", false},        {".", false},                 {"..", false},
       {"~label.zpl", false},        {"~$order.doc", false},       {"label.tmp", false},
       {"label.TMP", false},         {"label.zpl.Part", false},    {"label.part", false},
-      {".tmp", false},              {"", false},
+      {".tmp", false},              {"", false},                  {"Printed", false},
+      {"printing", false},          {"FAILED", false},            {"Printed.zpl", true},
+      {"Failed-1", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsTakenName(c.name), c.taken) << c.name;
 }

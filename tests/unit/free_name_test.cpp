@@ -47,6 +47,35 @@ TEST(HotFolderNames, ATakenNameGetsTheNextFreeNumberInFewLooks) {
   EXPECT_FALSE(taken.contains(name)) << name;
 }
 
+TEST(HotFolderNames, ALongNameIsShortenedInItsStemAndKeepsItsExtension) {
+  const std::string a251(251, 'a');
+  const std::string pair = "\xF0\x9F\x8F\xB7";  // one character, two UTF-16 code units
+  const struct {
+    std::string name;
+    std::uint64_t n;
+    std::size_t max;
+    std::string fitted;
+  } cases[] = {
+      {"label.zpl", 2, 255, "label (2).zpl"},
+      {a251 + ".zpl", 1, 255, a251 + ".zpl"},
+      {a251 + ".zpl", 2, 255, std::string(247, 'a') + " (2).zpl"},
+      {a251 + ".zpl", 1, 251, std::string(247, 'a') + ".zpl"},
+      {a251 + ".zpl", 12, 251, std::string(242, 'a') + " (12).zpl"},
+      // Never half a character: the pair is dropped whole.
+      {std::string(249, 'a') + pair + ".zpl", 1, 254, std::string(249, 'a') + ".zpl"},
+      // A name that ends in its cut stem loses the blanks and dots Windows would drop.
+      {std::string(200, 'a') + "  " + std::string(53, 'b'), 1, 202, std::string(200, 'a')},
+      {"a." + std::string(253, 'x'), 1, 2, "a"},
+      // An extension too long to keep goes with the stem.
+      {"a." + std::string(253, 'x'), 2, 255, "a." + std::string(249, 'x') + " (2)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FittedName(c.name, c.n, c.max), c.fitted) << c.name.size() << " " << c.n;
+  // The free name of a long one that is taken.
+  const std::set<std::string> taken = {a251 + ".zpl", std::string(247, 'a') + " (2).zpl"};
+  EXPECT_EQ(FreeName(a251 + ".zpl", [&](const std::string& n) { return taken.contains(n); }),
+            std::string(247, 'a') + " (3).zpl");
+}
+
 TEST(HotFolderNames, FailedNeedsTheNameAndItsMessageFree) {
   // Failed\ holds label.zpl and label.zpl.txt; a file once named label.zpl.txt took "label (2).zpl.txt".
   const std::set<std::string> failed = {"label.zpl", "label.zpl.txt", "label (2).zpl.txt"};

@@ -1,7 +1,9 @@
 // The hot folder's Windows side on real files: a claim waits for a writer and for another
-// watcher's claim, nothing is replaced when a file is put aside, files left in Printing\ are
-// recovered only when nobody holds them, lost notifications ask for a look at the whole folder,
-// and a stop reaches only the watchers that run when it is given.
+// watcher's claim, and prints what it holds; nothing is replaced when a file is put aside, and a
+// name of any length finds a free one; files left in Printing\ are recovered only when nobody
+// holds them, and a watcher killed at any step of putting a file aside or of the recovery leaves
+// every file where its outcome says, each in Failed\ with its reason; lost notifications ask for
+// a look at the whole folder, and a stop reaches only the watchers that run when it is given.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +15,13 @@
 #include "base/text_win32.h"
 #include "file_helpers.h"
 #include "temp_folder.h"
+#include "fake_spooler.h"
+#include "printing/printer.h"
 #include "watch/claim_win32.h"
+#include "watch/claimed_print_win32.h"
 #include "watch/folder_files_win32.h"
 #include "watch/folder_notifications_win32.h"
+#include "watch/put_aside_win32.h"
 #include "watch/watcher_names.h"
 #include "watch/watcher_slot_win32.h"
 
@@ -74,6 +80,71 @@ TEST_F(HotFolderFiles, AClaimWaitsForAWriterAndForAnotherWatchersClaim) {
   EXPECT_EQ(Claimed(folders, "label.zpl", file), "gone");
 }
 
+TEST_F(HotFolderFiles, APrintReadsWhatTheClaimHoldsWhileAnotherProgramHoldsItWithEverySharing) {
+  const std::string bytes(300000, 'z');  // more than one piece
+  const std::string path = temp.Write("label.zpl", bytes);
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Label1")};
+  TWinPrinter printer{spooler};
+  // A program that shares everything but holds the file for writing: the claim waits for it.
+  TFileHandle writer = Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  ASSERT_TRUE(writer);
+  TClaimedFile file;
+  EXPECT_EQ(Claimed(folders, "label.zpl", file), "busy");
+  writer.Reset();
+  // One that holds it for reading and deleting with every sharing (a rename in progress) while it
+  // is claimed and printed: the print does not open it again, so nothing stands in its way.
+  TFileHandle holder = Open(path, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  ASSERT_TRUE(holder);
+  ASSERT_EQ(Claimed(folders, "label.zpl", file), "taken");
+  TPrintProgress progress;
+  std::uint64_t read = 0;
+  PrintClaimedFile(printer, file, TPrintTarget::Installed("Label1"), {nullptr, &progress}, read);
+  ASSERT_EQ(spooler.Documents.size(), 1u);
+  EXPECT_TRUE(spooler.Documents[0].Ended);
+  EXPECT_EQ(spooler.Documents[0].Bytes, bytes);
+  EXPECT_EQ((std::pair{progress.sent.load(), read}), (std::pair{bytes.size(), bytes.size()}));
+  const TResult<std::string> given = PutAsidePrinted(folders, file);
+  ASSERT_TRUE(given) << given.Error().text;
+  EXPECT_EQ(In(folders.printed), std::vector<std::string>{"label.zpl"});
+
+  // An empty file fails before any printer is touched.
+  temp.Write("empty.zpl", "");
+  ASSERT_EQ(Claimed(folders, "empty.zpl", file), "taken");
+  progress.failure = TPrintFailure::None;
+  EXPECT_THROW(PrintClaimedFile(printer, file, TPrintTarget::Installed("Label1"), {nullptr, &progress}, read),
+               std::runtime_error);
+  EXPECT_EQ(progress.failure.load(), TPrintFailure::File);
+  EXPECT_EQ(spooler.Documents.size(), 1u);
+}
+
+TEST_F(HotFolderFiles, ANameOfAnyLengthFindsAFreeOneAndItsNote) {
+  const std::string stem(251, 'n');
+  const std::string name = stem + ".zpl";  // 255 characters: no room for " (2)" nor for ".txt"
+  for (int round = 0; round < 2; ++round) {
+    temp.Write(name, "^XA^XZ");
+    TClaimedFile file;
+    ASSERT_EQ(Claimed(folders, name, file), "taken");
+    const TResult<std::string> given = PutAsidePrinted(folders, file);
+    ASSERT_TRUE(given) << given.Error().text;
+    EXPECT_EQ(given.Value(), round == 0 ? name : stem.substr(0, 247) + " (2).zpl");
+  }
+  EXPECT_EQ(In(folders.printed).size(), 2u);
+  // In Failed\ the file's name leaves room for its note's: "<name>.txt" fits too.
+  for (int round = 0; round < 2; ++round) {
+    temp.Write(name, "");
+    TClaimedFile file;
+    ASSERT_EQ(Claimed(folders, name, file), "taken");
+    const TResult<std::string> given = PutAsideFailed(folders, file, "Could not print it. Error: The file is empty.");
+    ASSERT_TRUE(given) << given.Error().text;
+    EXPECT_EQ(given.Value(), round == 0 ? stem.substr(0, 247) + ".zpl" : stem.substr(0, 243) + " (2).zpl");
+    EXPECT_EQ(ReadBytes(Wide(JoinPath(folders.failed, given.Value() + ".txt"))),
+              "Could not print it. Error: The file is empty.\r\n");
+  }
+  EXPECT_EQ(In(folders.failed).size(), 4u);
+  EXPECT_EQ(In(folders.printing), std::vector<std::string>{});
+}
+
 TEST_F(HotFolderFiles, NothingIsReplacedWhereAFileIsPutAside) {
   fs::create_directories(Wide(folders.printed));
   fs::create_directories(Wide(folders.failed));
@@ -84,7 +155,8 @@ TEST_F(HotFolderFiles, NothingIsReplacedWhereAFileIsPutAside) {
     TClaimedFile file;
     ASSERT_EQ(Claimed(folders, "label.zpl", file), "taken");
     const TResult<std::string> given =
-        PutAside(folders, file, failed, "Could not print label.zpl to Zebra. Error: why.");
+        failed ? PutAsideFailed(folders, file, "Could not print label.zpl to Zebra. Error: why.")
+               : PutAsidePrinted(folders, file);
     ASSERT_TRUE(given) << given.Error().text;
     EXPECT_EQ(given.Value(), "label (2).zpl");
     EXPECT_FALSE(file.hold);
@@ -115,10 +187,9 @@ TEST_F(HotFolderFiles, OnlyFilesThatNobodyHoldsAreRecoveredFromPrinting) {
   TFileHandle printer = Open(JoinPath(folders.printing, "printing.zpl"), GENERIC_READ,
                              FILE_SHARE_READ | FILE_SHARE_DELETE);  // a watcher that prints it
   std::vector<std::string> reported;
-  RecoverInterrupted(folders, "stopped while printing",
-                     [&](const std::string& name, const TResult<std::string>& given) {
-                       reported.push_back(name + " -> " + (given ? given.Value() : given.Error().text));
-                     });
+  RecoverPrinting(folders, "stopped while printing", [&](TRecovered& r) {
+    reported.push_back(r.name + " -> " + (r.given ? r.given.Value() : r.given.Error().text));
+  });
   EXPECT_EQ(reported, std::vector<std::string>{"left.zpl -> left.zpl"});
   EXPECT_EQ(In(folders.printing), std::vector<std::string>{"printing.zpl"});
   EXPECT_EQ(In(folders.failed), (std::vector<std::string>{"left.zpl", "left.zpl.txt"}));
