@@ -137,10 +137,12 @@ void TWinPrinter::BeginDoc() {
   // A driver that cannot be asked is taken for a classic one, as every printer was before.
   const TResult<std::uint32_t> driver = spooler_.DriverAttributes(handle_.Get());
   const bool xps = driver && (driver.Value() & kPrinterDriverXps);
-  if (const TStatus started = spooler_.StartDocument(handle_.Get(), xps ? kXpsPassDataType : kRawDataType); !started) {
+  const TResult<std::uint32_t> started = spooler_.StartDocument(handle_.Get(), xps ? kXpsPassDataType : kRawDataType);
+  if (!started) {
     handle_.Reset();
     throw EPrinter("The printer refused the document: " + started.Error().text);
   }
+  jobId_ = started.Value();
   if (!xps) {
     if (const TStatus page = spooler_.StartPage(handle_.Get()); !page) {
       // Ending the document would hand the spooler an empty job: it is abandoned instead.
@@ -173,6 +175,11 @@ void TWinPrinter::EndDoc() {
   // however many bytes it accepted.
   if (const TStatus ended = spooler_.EndDocument(handle_.Get()); !ended)
     throw EPrinter("The spooler did not take the document: " + ended.Error().text);
+}
+
+TResult<std::optional<TSpoolerJob>> TWinPrinter::ReadJob() {
+  if (jobId_ == 0 || !handle_) return TError{"No document of this printer is open to follow.", 0};
+  return spooler_.ReadJob(handle_.Get(), jobId_);
 }
 
 void TWinPrinter::AbortDoc() {

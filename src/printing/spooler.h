@@ -21,6 +21,12 @@ struct TSpoolerPrinter {
   std::uint32_t Attributes = 0;
 };
 
+// One job in a printer's queue, as the spooler reports it (of JOB_INFO_1: Status, pStatus).
+struct TSpoolerJob {
+  std::uint32_t Status = 0;  // JOB_STATUS_* bits (spooler_job.h)
+  std::string StatusText;    // what the port monitor or the driver says of it, often nothing
+};
+
 // PRINTER_ATTRIBUTE_TS: the printer is redirected into a remote-desktop session.
 inline constexpr std::uint32_t kPrinterAttributeTs = 0x8000;
 
@@ -75,9 +81,9 @@ class TSpooler {
   // dwPrinterDriverAttributes).
   virtual TResult<std::uint32_t> DriverAttributes(TPrinterHandle printer) = 0;
 
-  // StartDocPrinter, level 1: empty document name, no output file, the given data type. An error
-  // when the spooler refuses the document.
-  virtual TStatus StartDocument(TPrinterHandle printer, const char* dataType) = 0;
+  // StartDocPrinter, level 1: empty document name, no output file, the given data type. The job's
+  // id in the printer's queue; an error when the spooler refuses the document.
+  virtual TResult<std::uint32_t> StartDocument(TPrinterHandle printer, const char* dataType) = 0;
   // StartPagePrinter.
   virtual TStatus StartPage(TPrinterHandle printer) = 0;
   // WritePrinter; `written` is what the spooler accepted (0 when it refused).
@@ -87,6 +93,10 @@ class TSpooler {
   virtual TStatus EndDocument(TPrinterHandle printer) = 0;
   // AbortPrinter: the spooler deletes the document begun, so nothing of it prints.
   virtual TStatus AbortDocument(TPrinterHandle printer) = 0;
+
+  // The job `jobId` of the printer's queue (GetJobW, level 1); nothing when the queue no longer
+  // holds it (GetJobW fails and EnumJobsW, level 1, does not list it).
+  virtual TResult<std::optional<TSpoolerJob>> ReadJob(TPrinterHandle printer, std::uint32_t jobId) = 0;
 
   // Printer names are compared as the spooler compares them: whole names, letter case ignored.
   virtual bool SameName(std::string_view a, std::string_view b) = 0;

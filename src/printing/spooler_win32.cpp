@@ -1,6 +1,8 @@
 #include "printing/spooler_win32.h"
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/names_win32.h"
 #include "base/system_functions_win32.h"
@@ -132,14 +134,15 @@ TResult<std::uint32_t> TWin32Spooler::DriverAttributes(TPrinterHandle printer) {
   return static_cast<std::uint32_t>(reinterpret_cast<const DRIVER_INFO_8W*>(buffer.data())->dwPrinterDriverAttributes);
 }
 
-TStatus TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
+TResult<std::uint32_t> TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
   const TWinspoolFunctions& f = Load();
   if (!f.StartDocPrinterW) return Missing();
   wchar_t docName[] = L"";
   std::wstring type = Wide(dataType);
   DOC_INFO_1W info = {docName, nullptr, type.data()};
-  if (f.StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info)) == 0) return Failed();
-  return {};
+  const DWORD job = f.StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info));
+  if (job == 0) return Failed();
+  return static_cast<std::uint32_t>(job);
 }
 
 TStatus TWin32Spooler::StartPage(TPrinterHandle printer) {
@@ -180,6 +183,59 @@ TStatus TWin32Spooler::AbortDocument(TPrinterHandle printer) {
   if (!f.AbortPrinter) return Missing();
   if (!f.AbortPrinter(printer)) return Failed();
   return {};
+}
+
+namespace {
+
+// Every job of a queue: EnumJobsW takes a count, not "all".
+constexpr DWORD kMaxQueuedJobs = 0x7FFFFFFF;
+
+// What ReadJob gives for a job the queue no longer holds.
+const std::optional<TSpoolerJob> kLeft;
+
+// JOB_INFO_1W holds pointers into its own buffer: aligned for them.
+using TJobBuffer = std::vector<unsigned long long>;
+
+TJobBuffer JobBuffer(DWORD bytes) { return TJobBuffer((bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long)); }
+
+TSpoolerJob JobOf(const JOB_INFO_1W& info) {
+  TSpoolerJob job;
+  job.Status = info.Status;
+  if (info.pStatus) job.StatusText = Narrow(info.pStatus);
+  return job;
+}
+
+}  // namespace
+
+TResult<std::optional<TSpoolerJob>> TWin32Spooler::ReadJob(TPrinterHandle printer, std::uint32_t jobId) {
+  const TWinspoolFunctions& f = Load();
+  if (!f.GetJobW || !f.EnumJobsW) return Missing();
+  DWORD needed = 0;
+  f.GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  if (needed >= sizeof(JOB_INFO_1W)) {
+    TJobBuffer buffer = JobBuffer(needed);
+    if (f.GetJobW(printer, jobId, 1, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed))
+      return std::optional<TSpoolerJob>(JobOf(*reinterpret_cast<const JOB_INFO_1W*>(buffer.data())));
+  }
+  // GetJobW says nothing documented about a job that has left the queue: the queue is read to tell
+  // that from a failure. A job added between the two calls asks for more room; then again.
+  const TError getJobFailed = LastSystemError();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DWORD count = 0;
+    needed = 0;
+    if (f.EnumJobsW(printer, 0, kMaxQueuedJobs, 1, nullptr, 0, &needed, &count)) return kLeft;  // empty
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return Failed();
+    TJobBuffer buffer = JobBuffer(needed);
+    if (!f.EnumJobsW(printer, 0, kMaxQueuedJobs, 1, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed, &count)) {
+      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) continue;
+      return Failed();
+    }
+    const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+      if (jobs[i].JobId == jobId) return getJobFailed;  // listed, yet GetJobW could not read it
+    return kLeft;
+  }
+  return getJobFailed;
 }
 
 bool TWin32Spooler::SameName(std::string_view a, std::string_view b) { return SameTextIgnoreCase(a, b); }

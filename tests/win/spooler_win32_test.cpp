@@ -50,6 +50,7 @@ TEST(Win32Spooler, AMissingSpoolerFunctionReportsItselfNotAStaleError) {
          return reason(wrote);
        }},
       {"Open", [&] { return reason(spooler.Open("Label1")); }},
+      {"ReadJob", [&] { return reason(spooler.ReadJob(nullptr, 7)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
