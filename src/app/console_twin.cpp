@@ -17,11 +17,13 @@
 #include "base/console_stop_win32.h"
 #include "base/handles_win32.h"
 #include "base/module_path.h"
-#include "twin/output_relay_win32.h"
-#include "twin/stop_requester_win32.h"
+#include "base/stop_request.h"
 #include "base/system_error.h"
 #include "base/text_win32.h"
 #include "cli/exit_code.h"
+#include "twin/job_breakaway_win32.h"
+#include "twin/output_relay_win32.h"
+#include "twin/stop_requester_win32.h"
 
 using namespace vantrelo;
 
@@ -103,6 +105,13 @@ int wmain() {
   startup.StartupInfo.hStdError = err.ChildEnd();
   std::vector<HANDLE> inherited = {out.ChildEnd(), err.ChildEnd()};
   if (startup.StartupInfo.hStdInput) inherited.push_back(startup.StartupInfo.hStdInput);
+  // Its own process, for vantrelo.exe to wait on: a twin that is killed stops the print.
+  HANDLE self = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
+    inherited.push_back(self);
+    SetEnvironmentVariableW(Wide(kTwinProcessVariable).c_str(),
+                            std::to_wstring(reinterpret_cast<uintptr_t>(self)).c_str());
+  }
   THandleList handleList(inherited);
   if (!handleList.Get()) return CouldNotStart(*exePath, SystemErrorText(GetLastError()));
   startup.lpAttributeList = handleList.Get();
@@ -111,10 +120,15 @@ int wmain() {
   // to no console on Windows, and Wine then starts it in a Unix session of its own, so that a
   // terminal's Ctrl+C, sent to the whole foreground process group, does not end it there either.
   PROCESS_INFORMATION started = {};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                      CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                      &startup.StartupInfo, &started))
-    return CouldNotStart(*exePath, SystemErrorText(GetLastError()));
+  const TStatus created = StartOutsideTheJob(
+      [&](DWORD flags) -> TStatus {
+        if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                            &startup.StartupInfo, &started))
+          return LastSystemError();
+        return {};
+      },
+      CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, JobLetsChildrenBreakAway());
+  if (!created) return CouldNotStart(*exePath, created.Error().text);
   TObjectHandle process(started.hProcess), thread(started.hThread);
   out.CloseChildEnd();
   err.CloseChildEnd();

@@ -1,6 +1,9 @@
 #include "base/console_stop_win32.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "base/system_functions_win32.h"
 
 namespace vantrelo {
 
@@ -8,7 +11,20 @@ bool IsConsoleStop(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT;
 }
 
-DWORD ConsoleCloseWaitMs() { return 4000; }
+DWORD CloseWaitMs(std::optional<DWORD> hungAppTimeoutMs) {
+  constexpr DWORD kMost = 4000;
+  if (!hungAppTimeoutMs || *hungAppTimeoutMs == 0) return kMost;
+  const DWORD t = *hungAppTimeoutMs;
+  return std::min(kMost, t > 2000 ? t - 1000 : t / 2);
+}
+
+DWORD ConsoleCloseWaitMs() {
+  UINT timeout = 0;
+  // Read only when a console closes: user32 is not loaded before.
+  const auto get = User32().SystemParametersInfoW;
+  if (get && get(SPI_GETHUNGAPPTIMEOUT, 0, &timeout, 0)) return CloseWaitMs(timeout);
+  return CloseWaitMs(std::nullopt);
+}
 
 void TConsoleStops::OnStop(std::function<void()> stop) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -22,6 +38,8 @@ void TConsoleStops::WorkEnded(DWORD exitCode) {
 
 bool TConsoleStops::Handle(DWORD event, DWORD closeWaitMs, std::optional<DWORD>& ended) {
   if (!IsConsoleStop(event)) return false;
+  // Typed in a console this process only writes to: the next command's, not a stop of ours.
+  if (attached_ && event != CTRL_CLOSE_EVENT) return true;
   std::function<void()> stop;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -42,7 +60,7 @@ TConsoleStops& ConsoleStops() {
 
 BOOL WINAPI ConsoleStopHandler(DWORD event) {
   std::optional<DWORD> ended;
-  if (!ConsoleStops().Handle(event, ConsoleCloseWaitMs(), ended)) return FALSE;
+  if (!ConsoleStops().Handle(event, event == CTRL_CLOSE_EVENT ? ConsoleCloseWaitMs() : 0, ended)) return FALSE;
   if (ended) ExitProcess(*ended);
   return TRUE;
 }

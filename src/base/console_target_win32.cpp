@@ -8,11 +8,6 @@ namespace vantrelo {
 
 namespace {
 
-// NtQueryVolumeInformationFile with FileFsDeviceInformation tells the device behind a handle: the
-// one documented way to tell the NUL device from a console handle, both character devices
-// whose console mode cannot be read.
-constexpr ULONG kFileDeviceNull = 0x15;
-
 class TWindowsConsole : public TConsoleSystem {
  public:
   HANDLE StandardOutput() override { return GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -20,26 +15,31 @@ class TWindowsConsole : public TConsoleSystem {
     DWORD mode = 0;
     return GetConsoleMode(h, &mode) != FALSE;
   }
-  bool IsCharacterDevice(HANDLE h) override { return GetFileType(h) == FILE_TYPE_CHAR; }
-  bool IsNullDevice(HANDLE h) override {
+  // NtQueryVolumeInformationFile with FileFsDeviceInformation tells the device behind a handle:
+  // the one documented way to tell a console handle from NUL, COM1 or LPT1, all character
+  // devices whose console mode cannot be read.
+  unsigned long DeviceType(HANDLE h) override {
     const auto query = Ntdll().NtQueryVolumeInformationFile;
     IO_STATUS_BLOCK io = {};
     FILE_FS_DEVICE_INFORMATION device = {};
-    return query && query(h, &io, &device, sizeof device, FileFsDeviceInformation) >= 0 &&
-           device.DeviceType == kFileDeviceNull;
+    if (!query || query(h, &io, &device, sizeof device, FileFsDeviceInformation) < 0) return 0;
+    return device.DeviceType;
   }
   bool AttachToParentConsole() override { return AttachConsole(ATTACH_PARENT_PROCESS) != FALSE; }
   HANDLE OpenConsoleOutput() override {
     return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
   }
-  void CatchConsoleStops() override { vantrelo::CatchConsoleStops(); }
+  void CatchAttachedConsoleStops() override {
+    ConsoleStops().Attached();
+    CatchConsoleStops();
+  }
 };
 
 // The parent's console, attached to; null when there is none to attach to.
 HANDLE ParentConsole(TConsoleSystem& system) {
   if (!system.AttachToParentConsole()) return nullptr;
-  system.CatchConsoleStops();
+  system.CatchAttachedConsoleStops();
   HANDLE h = system.OpenConsoleOutput();
   return IsUsable(h) ? h : nullptr;
 }
@@ -58,7 +58,7 @@ TConsoleTarget FindConsoleTarget(TConsoleSystem& system) {
     return {parent, parent != nullptr};
   }
   if (system.HasConsoleMode(out)) return {out, true};
-  if (system.IsCharacterDevice(out) && !system.IsNullDevice(out)) {
+  if (system.DeviceType(out) == kConsoleDevice) {
     if (HANDLE parent = ParentConsole(system)) return {parent, true};
   }
   return {out, false};

@@ -7,7 +7,7 @@ namespace vantrelo {
 bool TSessionEndGuard::HandleMessage(HWND window, UINT msg, WPARAM wp, LRESULT& result) {
   switch (msg) {
     case WM_QUERYENDSESSION: {
-      const std::string reason = work_.reason ? work_.reason() : std::string();
+      const std::string reason = work_.visibleWindow && work_.reason ? work_.reason() : std::string();
       if (reason.empty()) {
         ShutdownBlockReasonDestroy(window);
         result = TRUE;

@@ -17,4 +17,10 @@ inline std::string StopEventName(unsigned long processId) {
   return SessionObjectName("Stop", std::to_string(processId));
 }
 
+// The environment variable in which the twin hands the process it starts a handle to itself, which
+// that process inherits: a twin that is killed (a script's time-out, a closed terminal tab) stops
+// the process as a Ctrl+C would, rather than leaving it printing on unseen. Believed only where the
+// stop event exists (a twin made it) and the handle is a process's.
+inline constexpr char kTwinProcessVariable[] = "VANTRELO_TWIN_PROCESS";
+
 }  // namespace vantrelo

@@ -13,18 +13,43 @@
 #include "base/text_win32.h"
 
 namespace vantrelo {
+namespace {
+
+// How long the work has to end when the session ends: Windows ends a program without a visible
+// window about 5 s after it asked, and the work's report must be out before that.
+constexpr std::chrono::milliseconds kSessionEndGrace{3500};
+
+// The twin's process, from the handle this process inherited (see kTwinProcessVariable); none
+// when the variable names no process handle. The handle is this process's own to close.
+TObjectHandle TwinProcess() {
+  wchar_t text[32] = {};
+  const DWORD n = GetEnvironmentVariableW(Wide(kTwinProcessVariable).c_str(), text, 32);
+  if (n == 0 || n >= 32) return {};
+  SetEnvironmentVariableW(Wide(kTwinProcessVariable).c_str(), nullptr);  // not handed on to others
+  wchar_t* end = nullptr;
+  const unsigned long long value = wcstoull(text, &end, 10);
+  if (end == text || *end != L'\0' || value == 0) return {};
+  const HANDLE h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+  if (GetProcessId(h) == 0) return {};  // not a process handle of ours
+  return TObjectHandle(h);
+}
+
+}  // namespace
 
 struct TStopWatch::TState {
   TStopWatchOptions options;
   TObjectHandle stopEvent;  // the twin's, when a twin started this process
+  TObjectHandle twin;       // the twin's process, when a twin started this process
   TObjectHandle doneEvent;  // set when the work has ended and its outcome is reported
   std::atomic<bool> claimed{false};  // the outcome is the work's (ClaimOutcome) or the watch's (forced)
   std::thread thread;
 
+  // A hidden window: the session may end at once, and the work is stopped within its time.
   TSessionEndGuard guard{{
-      [this] { return options.currentReason ? options.currentReason() : options.reason; },
+      false,
+      {},
       [this] { AskStop(TStopCause::SessionEnd); },
-      [this] { AwaitWorkOrForce(); },
+      [this] { AwaitWorkOrForce(TStopCause::SessionEnd); },
   }};
 
   std::mutex stopMutex;  // onStop never runs once the watch has ended (it may use the work's state)
@@ -45,11 +70,14 @@ struct TStopWatch::TState {
 
   bool WorkEnded(DWORD waitMs) const { return WaitForSingleObject(doneEvent.Get(), waitMs) == WAIT_OBJECT_0; }
 
-  // After a stop: the work's bounded time to end, else the stop reported and the process ended.
-  void AwaitWorkOrForce() {
-    if (WorkEnded(static_cast<DWORD>(options.grace.count())) || !options.onForcedStop) return;
+  // After a stop: the work's bounded time to end (at the end of the session, what is left of the
+  // few seconds Windows gives), else the stop reported and the process ended.
+  void AwaitWorkOrForce(TStopCause cause) {
+    std::chrono::milliseconds grace = options.grace;
+    if (cause == TStopCause::SessionEnd) grace = std::min(grace, kSessionEndGrace);
+    if (WorkEnded(static_cast<DWORD>(grace.count())) || !options.onForcedStop) return;
     if (claimed.exchange(true)) return;  // the work has just ended and claimed its outcome
-    options.onForcedStop();
+    options.onForcedStop(cause);
     // Not ExitProcess: the work's thread is inside a call that may hold locks the libraries'
     // shutdown would wait for.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(options.forcedExitCode));
@@ -83,40 +111,40 @@ HWND TStopWatch::TState::MakeWindow() {
                               nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd) return nullptr;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  if (!options.currentReason) ShutdownBlockReasonCreate(hwnd, reason.c_str());
   return hwnd;
 }
 
 void TStopWatch::TState::Run() {
-  HANDLE waits[2] = {doneEvent.Get(), stopEvent.Get()};
-  const DWORD count = stopEvent ? 2 : 1;
+  // The work's end, then what stops it: the twin's request, or the twin's end.
+  HANDLE waits[3] = {doneEvent.Get()};
+  DWORD count = 1;
+  if (stopEvent) waits[count++] = stopEvent.Get();
+  if (twin) waits[count++] = twin.Get();
+  auto stopped = [count](DWORD r) { return r > WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + count; };
   const bool watchSession = !options.reason.empty();
-  // Until the window is due: the work's end, or the twin's request.
+  // Until the window is due.
   DWORD r = WaitForMultipleObjects(count, waits, FALSE,
                                    watchSession ? static_cast<DWORD>(options.windowDelay.count()) : INFINITE);
   if (r == WAIT_OBJECT_0) return;
-  if (r == WAIT_OBJECT_0 + 1) {
+  if (stopped(r)) {
     AskStop(TStopCause::Console);
-    AwaitWorkOrForce();
+    AwaitWorkOrForce(TStopCause::Console);
     return;
   }
   HWND window = MakeWindow();
   for (;;) {
     r = MsgWaitForMultipleObjects(count, waits, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;
-    if (r == WAIT_OBJECT_0 + 1 && count == 2) {
+    if (stopped(r)) {
       AskStop(TStopCause::Console);
-      AwaitWorkOrForce();
+      AwaitWorkOrForce(TStopCause::Console);
       break;
     }
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     if (r == WAIT_FAILED) break;
   }
-  if (window) {
-    ShutdownBlockReasonDestroy(window);
-    DestroyWindow(window);
-  }
+  if (window) DestroyWindow(window);
 }
 
 TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TState>()) {
@@ -124,10 +152,14 @@ TStopWatch::TStopWatch(TStopWatchOptions options) : state_(std::make_shared<TSta
   state_->doneEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   // The twin made the event before this process ran; without a twin there is none.
   state_->stopEvent.Reset(OpenEventW(SYNCHRONIZE, FALSE, Wide(StopEventName(GetCurrentProcessId())).c_str()));
-  // A console that this process attached itself to, to write its lines, is interrupted.
+  if (state_->stopEvent) state_->twin = TwinProcess();
+  // A console's stop that reaches this process: from a console it attached itself to (its close
+  // only), or from a terminal that sends its Ctrl+C to every program of it (Wine). The default
+  // handler would end the process at once, with a job half sent and exit code 0.
   ConsoleStops().OnStop([state = state_] { state->AskStop(TStopCause::Console); });
+  CatchConsoleStops();
   if (!state_->doneEvent) return;  // nothing to wait with: the work runs unwatched
-  if (!state_->stopEvent && state_->options.reason.empty()) return;  // nothing to watch
+  if (!state_->stopEvent && !state_->twin && state_->options.reason.empty()) return;  // nothing to watch
   try {
     state_->thread = std::thread([state = state_] { state->Run(); });
   } catch (...) {

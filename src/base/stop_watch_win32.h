@@ -1,13 +1,12 @@
 // While work runs that must not be cut off half-way (a print from the command line, a hot
 // folder), listens for every request from outside the process to stop it:
 //  - the console twin's stop event (Ctrl+C, Ctrl+Break or the closing of its console), at once,
-//    and the same from a console this process attached itself to (OnConsoleStop);
+//    and the same from a console this process attached itself to (ConsoleStops);
 //  - the end of the Windows session. A program is told of it only through a top-level window, so
 //    once the work has run for a moment (a label is done before that, and costs nothing more) a
-//    hidden one is made whose caption is the reason: Windows is asked to wait
-//    (ShutdownBlockReasonCreate, WM_QUERYENDSESSION answered FALSE), and when the session ends
-//    all the same (WM_ENDSESSION) the stop is asked for and the work given a bounded time to end
-//    before Windows is let go on.
+//    hidden one is made, whose caption is the reason. A hidden window may not hold the session's
+//    end (TSessionEndGuard): Windows is let go at once, and when the session ends (WM_ENDSESSION)
+//    the stop is asked for and the work given a few seconds to end.
 // All of it happens on a thread of the watch's own; the work's thread is never interrupted.
 #pragma once
 
@@ -31,22 +30,22 @@ enum class TStopCause {
 struct TStopWatchOptions {
   // Asks the work to stop, saying why; runs on the watch's (or the console's) thread, at most once.
   std::function<void(TStopCause)> onStop;
-  // What Windows shows while the end of the session waits for the work ("Printing label.zpl").
-  // Empty: the session's end is not watched (a window of the program's own watches it). Also the
-  // hidden window's caption.
+  // What the work does ("Printing label.zpl"): the hidden window's caption. Empty: the session's
+  // end is not watched (a window of the program's own watches it).
   std::string reason;
-  // When set, the end of the session is asked about what the work does at that moment: Windows
-  // is asked to wait only while it gives a text (the reason then shown), and let go at once
-  // otherwise (a hot folder between two files). Called on the watch's thread.
+  // What the work does at a moment (a hot folder between two files does nothing): no longer asked
+  // by the end of the session, which a hidden window may not hold up.
   std::function<std::string()> currentReason;
   // How long the work runs before the hidden window is made.
   std::chrono::milliseconds windowDelay{500};
-  // After a stop was asked for, how long the work has to end before `onForcedStop` runs.
+  // After a stop was asked for, how long the work has to end before `onForcedStop` runs (at the
+  // end of the session at most a few seconds).
   std::chrono::milliseconds grace{3000};
-  // Runs on the watch's thread when the work did not end within `grace` (a call stuck in the
-  // spooler): it reports the stop, and the process then ends at once with `forcedExitCode`,
-  // without waiting for the work. Empty: the work is waited for as long as it takes.
-  std::function<void()> onForcedStop;
+  // Runs on the watch's thread when the work did not end within its time (a call stuck in the
+  // spooler), with the stop's cause: it reports the stop, and the process then ends at once with
+  // `forcedExitCode`, without waiting for the work. Empty: the work is waited for as long as it
+  // takes.
+  std::function<void(TStopCause)> onForcedStop;
   int forcedExitCode = 0;
 };
 

@@ -26,8 +26,9 @@ namespace vantrelo {
   F(EndDocPrinter) F(AbortPrinter) F(GetJobW) F(EnumJobsW)
 #define VANTRELO_IPHLPAPI_FUNCTIONS(F) F(GetTcpTable) F(GetTcp6Table)
 #define VANTRELO_NTDLL_FUNCTIONS(F) F(NtQueryVolumeInformationFile)
-#define VANTRELO_USER32_FUNCTIONS(F) \
-  F(GetDpiForSystem) F(GetDpiForWindow) F(AdjustWindowRectExForDpi) F(SystemParametersInfoForDpi)
+#define VANTRELO_USER32_FUNCTIONS(F)                                                                 \
+  F(GetDpiForSystem) F(GetDpiForWindow) F(AdjustWindowRectExForDpi) F(SystemParametersInfoForDpi) \
+  F(SystemParametersInfoW)
 #define VANTRELO_SHCORE_FUNCTIONS(F) F(GetDpiForMonitor)
 #define VANTRELO_COMCTL32_FUNCTIONS(F) F(InitCommonControlsEx)
 #define VANTRELO_COMDLG32_FUNCTIONS(F) F(GetOpenFileNameW)

@@ -18,7 +18,7 @@ int StoppablePrint(TPrinter& printer, const std::string& file, const TPrintTarge
   TStopWatchOptions options;
   options.onStop = [&cancel](TStopCause) { cancel.Request(); };
   options.reason = "Printing " + ExtractFileName(file) + " to " + target.name;
-  options.onForcedStop = [&report] { report(EPrintCancelled().what()); };
+  options.onForcedStop = [&report](TStopCause) { report(EPrintCancelled().what()); };
   options.forcedExitCode = kExitPrintFailed;
   TStopWatch watch(std::move(options));
   std::string error;

@@ -134,6 +134,11 @@ void ResetOnClose(SOCKET s) {
   setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
 }
 
+void CloseNormally(SOCKET s) {
+  linger normal{0, 0};
+  setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&normal), sizeof normal);
+}
+
 std::string SocketErrorText(int code) { return SystemErrorText(static_cast<unsigned long>(code)); }
 
 // Every socket is in one poll at most once: Wine's server can fail an assertion when one poll

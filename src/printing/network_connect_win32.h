@@ -30,6 +30,8 @@ int PendingError(SOCKET s);
 
 // Resets the connection when it is closed: what the printer has is then no whole job.
 void ResetOnClose(SOCKET s);
+// Closes it normally again, once the job has ended well.
+void CloseNormally(SOCKET s);
 
 // The system's text for a Winsock error.
 std::string SocketErrorText(int code);

@@ -26,9 +26,15 @@ void TDelivery::Read(const TTcpReading& reading, std::uint64_t nowMs) {
     counted_ = true;
     Took(handed_ - std::min(*reading.unacknowledged, handed_), nowMs);
   }
-  if (reading.side == TSendSide::Acknowledged && handed_ == size_ && !allTaken_) {
-    allTaken_ = true;
+  if (reading.side == TSendSide::Acknowledged && !closeAcknowledged_) {
+    closeAcknowledged_ = true;
     Took(handed_, nowMs);
+    lastProgressMs_ = nowMs;
+  }
+  // A lower bound that reaches every byte of the job is every byte, also when the close of our
+  // side is not acknowledged (a printer whose buffer the job filled to the last byte).
+  if (!allTaken_ && handed_ == size_ && taken_ == size_) {
+    allTaken_ = true;
     lastProgressMs_ = nowMs;
   }
 }
@@ -37,7 +43,7 @@ std::string TDelivery::TakenText() const {
   const std::string of = " of " + std::to_string(size_) + " bytes";
   if (Exact()) return "it took " + std::to_string(taken_) + of;
   if (taken_ > 0) return "it took at least " + std::to_string(taken_) + of;
-  return "it did not take all " + std::to_string(size_) + " bytes";
+  return "it may not have taken all " + std::to_string(size_) + " bytes";
 }
 
 }  // namespace vantrelo

@@ -1,9 +1,10 @@
 // What a network printer has taken of a job. Bytes handed to the system are not yet the printer's:
-// they are the printer's once its TCP stack has acknowledged them. Where the system says how many
-// bytes are still unacknowledged (SIO_TCP_INFO) the count is exact; elsewhere only the send
-// buffer's size bounds what may still wait, and the count is a lower bound until the close of our
-// side is acknowledged (which acknowledges every byte before it). Portable: the rules are tested
-// natively with the readings each system gives.
+// they are the printer's once its TCP stack has acknowledged them. The count is exact only once the
+// close of our side is acknowledged (which acknowledges every byte before it). Until then it is a
+// lower bound: where the system counts bytes not yet acknowledged (SIO_TCP_INFO, whose counters are
+// not documented as to retransmissions, so what they give is at least what was acknowledged), and
+// elsewhere the send buffer's size bounds what may still wait. A lower bound that reaches the job's
+// size is every byte. Portable: the rules are tested natively with the readings each system gives.
 #pragma once
 
 #include <cstdint>
@@ -39,19 +40,20 @@ class TDelivery {
   void Read(const TTcpReading& reading, std::uint64_t nowMs);
 
   std::uint64_t HandedCount() const { return handed_; }
-  // The bytes the printer took: exact where the system counts acknowledgements or every byte is
-  // acknowledged, else a lower bound. Never falls.
+  // The bytes the printer took: exact once the close of our side is acknowledged or every byte is
+  // known to be taken, else a lower bound. Never falls.
   std::uint64_t Taken() const { return taken_; }
-  bool Exact() const { return counted_ || allTaken_; }
+  bool Exact() const { return closeAcknowledged_ || allTaken_; }
   // The printer acknowledged every byte of the job.
   bool AllTaken() const { return allTaken_; }
   // How long the printer has taken nothing more: since its last acknowledgement where the system
   // counts them, else since the system last accepted bytes (a send buffer it has to empty first).
   std::uint64_t IdleMs(std::uint64_t nowMs) const { return nowMs - lastProgressMs_; }
 
-  // "it took N of M bytes", "it took at least N of M bytes" (a lower bound), or "it did not take
-  // all M bytes" (nothing known for sure).
+  // "it took N of M bytes", "it took at least N of M bytes" (a lower bound), or "it may not have
+  // taken all M bytes" (nothing known for sure).
   std::string TakenText() const;
+  std::uint64_t Size() const { return size_; }
 
  private:
   void Took(std::uint64_t taken, std::uint64_t nowMs);
@@ -61,7 +63,8 @@ class TDelivery {
   std::uint64_t handed_ = 0;
   std::uint64_t taken_ = 0;
   std::uint64_t lastProgressMs_;
-  bool counted_ = false;  // a reading counted the unacknowledged bytes
+  bool counted_ = false;            // a reading counted the unacknowledged bytes
+  bool closeAcknowledged_ = false;  // the close of our side was acknowledged
   bool allTaken_ = false;
 };
 

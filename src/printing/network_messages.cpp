@@ -67,6 +67,9 @@ std::string StallFailure(const TPrinterAddress& address, unsigned long stallMs, 
 }
 
 std::string ResetFailure(const TPrinterAddress& address, const TDelivery& delivery) {
+  if (delivery.AllTaken())
+    return NetworkFailure(address, "took all " + std::to_string(delivery.Size()) +
+                                       " bytes and then reset the connection; it may not have printed them.");
   return NetworkFailure(address, "reset the connection; " + delivery.TakenText() + ".");
 }
 

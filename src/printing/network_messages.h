@@ -42,7 +42,8 @@ int ConnectFailureRank(int code);
 
 // The printer took nothing for `stallMs` while bytes were waiting for it.
 std::string StallFailure(const TPrinterAddress& address, unsigned long stallMs, const TDelivery& delivery);
-// The printer reset the connection, or closed it, before it had taken every byte.
+// The printer reset the connection (after it had taken every byte: it may not have printed them),
+// or closed it before it had taken every byte.
 std::string ResetFailure(const TPrinterAddress& address, const TDelivery& delivery);
 std::string ClosedFailure(const TPrinterAddress& address, const TDelivery& delivery);
 // The file could not be read to its end (`readError`), so the job was reset; `taken` is

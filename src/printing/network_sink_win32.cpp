@@ -23,6 +23,12 @@ namespace {
 // takes far less than such a buffer lets through.)
 constexpr int kSmallSendBuffer = 64 * 1024;
 
+// Where the system cannot count unacknowledged bytes, the last bytes of a job go through a send
+// buffer this small: what a printer has not taken of them is invisible, so it must be little enough
+// for a printer that reads 1 KB a second to take it well within the stall bound (a send buffer of
+// the size above would hide two minutes of such a printer's reading).
+constexpr int kTailSendBuffer = 8 * 1024;
+
 // At most this much of what the printer sends back is read at a time.
 constexpr int kDrainLimit = 1024 * 1024;
 
@@ -38,6 +44,7 @@ struct TNetworkSink::TConnection {
   std::unique_ptr<TTcpWatch> watch;
   bool peerClosed = false;
   int chunk = INT_MAX;  // the most one send offers
+  bool tail = false;    // the send buffer has been made small for the job's last bytes
   std::unique_ptr<TDelivery> delivery;
 
   [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
@@ -116,9 +123,22 @@ struct TNetworkSink::TConnection {
     Fail(peerClosed ? ClosedFailure(address, *delivery) : StallFailure(address, timeouts.stallMs, *delivery));
   }
 
+  // Before the job's last buffer's worth is handed over, the buffer is made small (where the
+  // system cannot count): the bytes it holds when the job is all handed over are what no look can
+  // see being taken.
+  void ShrinkForTheTail() {
+    if (tail || watch->Counts() || delivery->Size() - delivery->HandedCount() > static_cast<std::uint64_t>(chunk))
+      return;
+    tail = true;
+    int buffer = kTailSendBuffer;
+    if (setsockopt(socket.Get(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer) == 0)
+      chunk = std::min(chunk, buffer);
+  }
+
   void Send(const unsigned char* data, std::size_t count) {
     ULONGLONG lastLook = Now();
     for (std::size_t off = 0; off < count;) {
+      ShrinkForTheTail();
       const int offer = static_cast<int>(std::min<std::size_t>(count - off, static_cast<std::size_t>(chunk)));
       const int n = send(socket.Get(), reinterpret_cast<const char*>(data) + off, offer, 0);
       if (n > 0) {
@@ -190,6 +210,9 @@ TNetworkSink::TNetworkSink(const TPrinterAddress& address, std::uint64_t size, c
   c.timeouts = options.timeouts;
   c.control = control;
   c.socket = ConnectToPrinter(address, options, control);
+  // Until the job has ended well, whatever closes the connection (an abort, a kill, a crash, the
+  // end of the session) resets it: the printer must not take what it has for a whole job.
+  ResetOnClose(c.socket.Get());
   c.watch = std::make_unique<TTcpWatch>(c.socket.Get());
   std::uint64_t queueBound = 0;
   if (!c.watch->Counts()) {
@@ -216,6 +239,7 @@ void TNetworkSink::Write(const unsigned char* data, std::size_t count) { connect
 void TNetworkSink::End() {
   TConnection& c = *connection_;
   c.Finish();
+  CloseNormally(c.socket.Get());
   c.socket.Reset();
 }
 

@@ -85,7 +85,20 @@ bool ParsePort(std::string_view digits, std::uint16_t& port) {
   return true;
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// The text in quotes, on one line: a control character (a line break in a script's argument) is
+// shown by its code, so the reason stays one line.
+std::string Quoted(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F)
+      quoted += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+    else
+      quoted += c;
+  }
+  return quoted + "\"";
+}
 
 // Why a host with more than one ":" and no brackets is no address, with the bracket advice only
 // for what is an IPv6 address (or one followed by a port).

@@ -100,7 +100,7 @@ int THotFolder::Run() {
     return currentReason_;
   };
   watchOptions.grace = kStopGrace;
-  watchOptions.onForcedStop = [this] { ForcedStop(); };
+  watchOptions.onForcedStop = [this](TStopCause) { ForcedStop(); };
   watchOptions.forcedExitCode = options_.stoppedInPrintExitCode;
   TStopWatch watch(std::move(watchOptions));
 

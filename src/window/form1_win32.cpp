@@ -98,7 +98,8 @@ TForm1::TForm1(const TArguments& args, TPrinter& printer, std::string_view layou
       settingsFile_(SettingsFileName(args.ParamStr(0))),
       // Windows is asked to wait while a print runs; when the session ends all the same, the print
       // stops at its next piece and is given a bounded time for that.
-      sessionEnd_({[this] { return print_.Running() ? shutdownReason_ : std::string(); },
+      sessionEnd_({true,
+                   [this] { return print_.Running() ? shutdownReason_ : std::string(); },
                    [this] {
                      if (!print_.Running() || !printCancel_) return;
                      stoppedFromOutside_ = true;

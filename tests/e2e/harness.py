@@ -447,6 +447,8 @@ class SlowPrinter:
 
     def __init__(self, test, rate=0):
         self.rate, self.received, self.connected = rate, bytearray(), threading.Event()
+        # How the sender ended the connection: "closed" (a normal close), "reset", or None (not yet).
+        self.ended, self.ended_event = None, threading.Event()
         self.listener = socket.socket()
         # A small receive buffer: what the printer has not read stays with the sender.
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
@@ -467,18 +469,30 @@ class SlowPrinter:
             return
         self.connected.set()
         while not self.stopped.is_set():
-            if self.rate == 0:
-                self.stopped.wait(0.1)
-                continue
             try:
+                if self.rate == 0:
+                    # Reads nothing, but looks at how the connection stands.
+                    if select.select([self.conn], [], [], 0.1)[0] and not self.conn.recv(1, socket.MSG_PEEK):
+                        self._end("closed")
+                        return
+                    self.stopped.wait(0.1)
+                    continue
                 chunk = self.conn.recv(max(1, self.rate // 10))
+            except ConnectionResetError:
+                self._end("reset")
+                return
             except OSError:
                 return
             if not chunk:
+                self._end("closed")
                 self.conn.close()  # the job has ended: a printer closes its side too
                 return
             self.received += chunk
             self.stopped.wait(0.1)
+
+    def _end(self, how):
+        self.ended = how
+        self.ended_event.set()
 
     def close(self):
         self.stopped.set()

@@ -8,6 +8,7 @@ import pty
 import re
 import select
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -399,6 +400,62 @@ class CtrlCDuringAPrint(TwinTest):
         harness.resume_spooling()
         harness.wait_until_delivered()
         self.assertTrue(all(len(job) < self.SIZE for job in harness.jobs_for("Zebra")), "the whole file printed")
+
+
+class StoppedOutsideTheTwin(TwinTest):
+    """A print stopped by something other than the twin's stop event. Whatever ends it part-way,
+    the printer sees a reset, not a normal close: a label printer would print a job cut short as
+    if it were whole."""
+
+    SIZE = 16 << 20
+
+    def test_ctrl_c_to_vantrelo_exe_in_a_terminal_cancels_the_print(self):
+        # Typed directly, with no twin: Wine sends the terminal's Ctrl+C to vantrelo.exe itself.
+        printer = harness.SlowPrinter(self, rate=256 * 1024)
+        self.box.write("big.prn", b"\x5a" * self.SIZE)
+        terminal = Terminal(["wine", self.box.exe, "-f", "big.prn", "-p", printer.address], self.box.dir, display=True)
+        try:
+            harness.driver("wait", cls="VantreloStopWatch", exe=self.box.win_exe, hidden=True, timeout=15000)
+            terminal.type(b"\x03")
+            code = terminal.wait(30)
+        finally:
+            terminal.kill()
+        self.assertEqual(code, 3, terminal.received)
+        self.assertTrue(terminal.shown().endswith(CtrlCDuringAPrint.CANCELLED), terminal.shown())
+        self.assertTrue(printer.ended_event.wait(10))
+        self.assertEqual(printer.ended, "reset")
+        self.assertLess(len(printer.received), self.SIZE)
+
+    def test_the_twin_killed_stops_the_print(self):
+        # A script's time-out kills the twin: vantrelo.exe, which nobody waits for any more, stops.
+        printer = harness.SlowPrinter(self, rate=256 * 1024)
+        self.box.write("big.prn", b"\x5a" * self.SIZE)
+        twin = subprocess.Popen(["wine", self.com, "-f", "big.prn", "-p", printer.address], cwd=self.box.dir,
+                                env=harness.wine_env(True), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(twin.wait)
+        self.addCleanup(twin.kill)
+        harness.driver("wait", cls="VantreloStopWatch", exe=self.box.win_exe, hidden=True, timeout=15000)
+        found = subprocess.run(["pgrep", "-f", re.escape(self.win_com)], capture_output=True, text=True).stdout.split()
+        self.assertTrue(found, "no twin runs")
+        for pid in found:
+            os.kill(int(pid), signal.SIGKILL)
+        self.assertTrue(printer.ended_event.wait(15), "the print went on without the twin")
+        self.assertEqual(printer.ended, "reset")
+        self.assertLess(len(printer.received), self.SIZE)
+        self.assertTrue(harness.poll(lambda: not subprocess.run(["pgrep", "-f", re.escape(self.box.win_exe)],
+                                                                 capture_output=True).stdout, timeout=15),
+                        "vantrelo.exe went on")
+
+    def test_killed_in_mid_job_the_printer_sees_a_reset(self):
+        printer = harness.SlowPrinter(self, rate=256 * 1024)
+        self.box.write("big.prn", b"\x5a" * self.SIZE)
+        app = self.box.start("-f", "big.prn", "-p", printer.address)
+        self.addCleanup(app.kill)
+        self.assertTrue(printer.connected.wait(15))
+        self.assertTrue(harness.poll(lambda: len(printer.received) > 0, timeout=15))
+        app.kill()
+        self.assertTrue(printer.ended_event.wait(15), "the connection stayed open")
+        self.assertEqual(printer.ended, "reset")
 
 
 class CtrlCWithTheWindow(TwinTest):

@@ -157,7 +157,7 @@ class NetworkPrinters(harness.TestCase):
                 self.assertEqual(r.returncode, 3, r)
                 self.assertRegex(r.stdout, (
                     rb"^Could not print. Error: The network printer at 127.0.0.1:%d (reset|closed) the connection"
-                    rb".*; it did not take all %d bytes.\r\n$" % (port, len(LABEL))))
+                    rb".*; it may not have taken all %d bytes.\r\n$" % (port, len(LABEL))))
 
     def test_a_direct_address_that_cannot_be_used_says_why(self):
         for address, why in (

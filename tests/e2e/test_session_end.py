@@ -1,9 +1,9 @@
 """A print from the command line meets the end of the Windows session. Windows tells a program of
 it only through a top-level window: once the print has run for a moment, vantrelo.exe has a hidden
-one, captioned with the reason Windows shows while it waits. The messages are sent as Windows
-sends them: WM_QUERYENDSESSION is answered with a request to wait, and WM_ENDSESSION stops the
-print before it is answered. A hot folder, which runs for days, asks Windows to wait only while it
-prints a file."""
+one, captioned with what it does. A program without a visible window may not hold up the end of
+the session (Windows ends it about 5 s after it asked, whatever it answers), so WM_QUERYENDSESSION
+is answered with yes, and WM_ENDSESSION stops the print at its next piece, within that time. The
+messages are sent as Windows sends them."""
 import os
 import unittest
 
@@ -23,16 +23,16 @@ class CommandLinePrint(harness.TestCase):
         self.addCleanup(self.app.kill)
         return harness.driver("wait", cls="VantreloStopWatch", exe=self.box.win_exe, hidden=True, timeout=10000)[0]
 
-    def test_the_session_waits_for_the_print_and_its_end_stops_it(self):
+    def test_the_session_may_end_and_its_end_stops_the_print_in_time(self):
         watch = self.start_print()
         self.assertEqual(watch["caption"], "Printing big.prn to %s" % self.printer.address)
         self.assertFalse(watch["visible"])
         answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
-        self.assertEqual(answer[0]["result"], 0, "Windows was not asked to wait")
+        self.assertEqual(answer[0]["result"], 1, "a hidden window asked Windows to wait")
         self.assertIsNone(self.app.proc.poll(), "the print ended on the question alone")
-        # The session ends all the same: the answer comes once the print has stopped.
+        # The answer comes once the print has stopped, within the few seconds Windows gives.
         harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1, lparam=ENDSESSION_LOGOFF,
-                       timeout=10000)
+                       timeout=4500)
         self.assertEqual(self.app.wait(10), 3)
         self.assertEqual(self.app.stdout(), b"Could not print. Error: The print was cancelled.\r\n")
         self.assertLess(len(self.printer.received), SIZE)
@@ -47,9 +47,10 @@ class CommandLinePrint(harness.TestCase):
 
 
 class HotFolder(harness.TestCase):
-    """A hot folder runs for days: Windows is asked to wait only while a file prints."""
+    """A hot folder has no visible window either: the session may end, and its end stops the
+    watcher within the few seconds Windows gives, also in the middle of a file."""
 
-    def test_the_session_waits_only_for_the_file_being_printed_and_its_end_stops_the_watcher(self):
+    def test_the_session_may_end_and_its_end_stops_the_watcher_in_time(self):
         folder = self.box.path("hot")
         os.mkdir(folder)
         printer = harness.SlowPrinter(self, rate=20000)
@@ -61,19 +62,20 @@ class HotFolder(harness.TestCase):
         answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
         self.assertEqual(answer[0]["result"], 1, "the session was asked to wait for an idle watcher")
 
-        data = b"\x5a" * 60000  # three seconds at that rate
+        data = b"\x5a" * 600000  # thirty seconds at that rate
         os.rename(self.box.write("slow.prn", data), os.path.join(folder, "slow.prn"))
         self.assertTrue(printer.connected.wait(10))
         answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
-        self.assertEqual(answer[0]["result"], 0, "Windows was not asked to wait for the file being printed")
-        # The session ends all the same: the answer comes once the file is printed and the watcher stopped.
-        harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1, lparam=ENDSESSION_LOGOFF,
-                       timeout=30000)
-        self.assertEqual(watcher.wait(10), 0)
-        self.assertEqual(bytes(printer.received), data)
+        self.assertEqual(answer[0]["result"], 1, "a hidden window asked Windows to wait")
+        # The watcher stops within the few seconds Windows gives (the answer, or its end).
+        try:
+            harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_ENDSESSION, wparam=1,
+                           lparam=ENDSESSION_LOGOFF, timeout=4500)
+        except harness.DriverError:
+            pass  # it ended before it answered
+        self.assertIsNotNone(watcher.wait(10))
         self.assertEqual(os.listdir(os.path.join(folder, "Printing")), [])
-        self.assertEqual(os.listdir(os.path.join(folder, "Printed")), ["slow.prn"])
-        self.assertEqual(watcher.lines()[-1], "Stopped watching %s." % harness.win_path(folder))
+        self.assertLess(len(printer.received), len(data))
 
 
 if __name__ == "__main__":

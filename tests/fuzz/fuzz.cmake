@@ -57,3 +57,8 @@ add_fuzz_target(options 20
 add_fuzz_target(zpl_status 20
   DICT ${CMAKE_SOURCE_DIR}/tests/fuzz/zpl_status.dict
   SOURCES ${CMAKE_SOURCE_DIR}/src/printing/zpl_status.cpp ${CMAKE_SOURCE_DIR}/src/printing/zpl_confirmation.cpp)
+add_fuzz_target(printer_address 20
+  SOURCES ${CMAKE_SOURCE_DIR}/src/printing/printer_address.cpp ${CMAKE_SOURCE_DIR}/src/base/text.cpp)
+add_fuzz_target(hot_folder_names 20
+  SOURCES ${CMAKE_SOURCE_DIR}/src/watch/file_choice.cpp ${CMAKE_SOURCE_DIR}/src/watch/arrivals.cpp
+          ${CMAKE_SOURCE_DIR}/src/watch/free_name.cpp ${CMAKE_SOURCE_DIR}/src/base/text.cpp)

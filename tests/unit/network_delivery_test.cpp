@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::uint64_t kSize = 1000000;
 
-TEST(Delivery, WhereTheSystemCountsAcknowledgementsTheCountIsExactAndIsTheProgress) {
+// Its counters are not documented as to retransmissions: what they give is at least what was
+// acknowledged, and a count that reaches every byte is every byte (a job that fills the printer's
+// buffer to the last byte, whose close cannot be acknowledged until the printer reads on).
+TEST(Delivery, WhereTheSystemCountsAcknowledgementsTheCountIsALowerBoundAndIsTheProgress) {
   TDelivery d(kSize, 0, 0);
   d.Read({TSendSide::Open, 0}, 0);
   d.Handed(600000, 10);
@@ -21,23 +24,24 @@ TEST(Delivery, WhereTheSystemCountsAcknowledgementsTheCountIsExactAndIsTheProgre
   d.Read({TSendSide::Open, 540000}, 6000);
   EXPECT_EQ(d.Taken(), 60000u);
   EXPECT_EQ(d.IdleMs(6000), 0u);
-  EXPECT_EQ(d.TakenText(), "it took 60000 of 1000000 bytes");
+  EXPECT_EQ(d.TakenText(), "it took at least 60000 of 1000000 bytes");
   d.Read({TSendSide::Open, 550000}, 7000);  // a count that falls (a retransmission) takes nothing back
   EXPECT_EQ(d.Taken(), 60000u);
   EXPECT_EQ(d.IdleMs(8000), 2000u);
   d.Handed(400000, 8000);
-  d.Read({TSendSide::Closing, 0}, 9000);
+  d.Read({TSendSide::Closing, 1}, 9000);
+  EXPECT_FALSE(d.AllTaken());
+  d.Read({TSendSide::Closing, 0}, 9100);
   EXPECT_EQ(d.Taken(), kSize);
-  EXPECT_FALSE(d.AllTaken()) << "until the close of our side is acknowledged";
-  d.Read({TSendSide::Acknowledged, 0}, 9100);
-  EXPECT_TRUE(d.AllTaken());
+  EXPECT_TRUE(d.AllTaken()) << "every byte counted, though the close of our side is not acknowledged";
+  EXPECT_EQ(d.TakenText(), "it took 1000000 of 1000000 bytes");
 }
 
 TEST(Delivery, WithoutACountTheSendBufferBoundsWhatMayStillWait) {
   TDelivery d(kSize, 65536, 0);
   d.Handed(40000, 10);
   EXPECT_EQ(d.Taken(), 0u);
-  EXPECT_EQ(d.TakenText(), "it did not take all 1000000 bytes");
+  EXPECT_EQ(d.TakenText(), "it may not have taken all 1000000 bytes");
   d.Handed(100000, 20);
   EXPECT_EQ(d.Taken(), 140000u - 65536u);
   EXPECT_EQ(d.TakenText(), "it took at least 74464 of 1000000 bytes");
@@ -65,6 +69,9 @@ TEST(NetworkMessages, EachFailureNamesTheAddressAndWhatToDo) {
   const TPrinterAddress a{"labels.shop", 9100};
   TDelivery d(2248, 65536, 0);
   d.Handed(2248, 0);
+  TDelivery all(2248, 0, 0);
+  all.Handed(2248, 0);
+  all.Read({TSendSide::Open, 0}, 10);
   const struct {
     std::string message;
     std::string expected;
@@ -89,14 +96,17 @@ TEST(NetworkMessages, EachFailureNamesTheAddressAndWhatToDo) {
       {ConnectFailure(a, wsa::kTimedOut, "", 1000),
        "The network printer at labels.shop:9100 did not answer within 1 second."},
       {StallFailure(a, 30000, d),
-       "The network printer at labels.shop:9100 took no more data for 30 seconds; it did not take all 2248 bytes."},
-      {ResetFailure(a, d), "The network printer at labels.shop:9100 reset the connection; it did not take all 2248 "
-                           "bytes."},
+       "The network printer at labels.shop:9100 took no more data for 30 seconds; it may not have taken all 2248 "
+       "bytes."},
+      {ResetFailure(a, d), "The network printer at labels.shop:9100 reset the connection; it may not have taken all "
+                           "2248 bytes."},
+      {ResetFailure(a, all), "The network printer at labels.shop:9100 took all 2248 bytes and then reset the "
+                             "connection; it may not have printed them."},
       {ClosedFailure(a, d), "The network printer at labels.shop:9100 closed the connection before it had taken every "
-                            "byte; it did not take all 2248 bytes."},
+                            "byte; it may not have taken all 2248 bytes."},
       {FileFailure(a, "Stream read error", d.TakenText()),
        "The file could not be read to its end (Stream read error), so the job to the network printer at "
-       "labels.shop:9100 was reset; it did not take all 2248 bytes."},
+       "labels.shop:9100 was reset; it may not have taken all 2248 bytes."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.message, c.expected);
 }

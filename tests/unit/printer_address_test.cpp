@@ -121,6 +121,9 @@ TEST(PrinterAddress, TheLineForADirectAddressThatCannotBeUsed) {
   EXPECT_EQ(line("socket://127.0.0.1:0"),
             "The address cannot be used: \"socket://127.0.0.1:0\" has no valid port (1 to 65535) after \":\".");
   EXPECT_EQ(line("socket://"), "No address follows \"socket://\".");
+  // A line break in a script's argument stays on the one line of the message.
+  EXPECT_EQ(line("socket://printer\n9100"),
+            "The address cannot be used: \"socket://printer\\x0A9100\" is no host name or address.");
   for (const char* fine : {"socket://127.0.0.1:9100", "Label Printer", "printer:0", ""})
     EXPECT_TRUE(CheckDirectAddress(fine)) << fine;
 }

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 #include <thread>
 
 #include "base/console_stop_win32.h"
 #include "base/handles_win32.h"
 #include "base/stop_request.h"
 #include "base/text_win32.h"
+#include "twin/job_breakaway_win32.h"
 #include "twin/stop_requester_win32.h"
 
 namespace vantrelo {
@@ -69,6 +71,30 @@ TEST(ConsoleStop, OnCloseTheHandlerWaitsForTheWorksEnd) {
   EXPECT_FALSE(none.has_value());
 }
 
+// A console this process attached itself to is not its own: the prompt has come back, and a
+// Ctrl+C typed there belongs to the next command. Only the console's close stops the work.
+TEST(ConsoleStop, OfAConsoleAttachedToOnlyTheCloseStopsTheWork) {
+  TConsoleStops stops;
+  stops.Attached();
+  int asked = 0;
+  stops.OnStop([&] { ++asked; });
+  std::optional<DWORD> ended;
+  EXPECT_TRUE(stops.Handle(CTRL_C_EVENT, 0, ended)) << "handled: the default would end the process";
+  EXPECT_TRUE(stops.Handle(CTRL_BREAK_EVENT, 0, ended));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(stops.Handle(CTRL_CLOSE_EVENT, 10, ended));
+  EXPECT_EQ(asked, 1);
+}
+
+TEST(ConsoleStop, TheCloseWaitsWithinTheTimeWindowsGivesTheHandler) {
+  EXPECT_EQ(CloseWaitMs(std::nullopt), 4000u);
+  EXPECT_EQ(CloseWaitMs(5000), 4000u);   // the default
+  EXPECT_EQ(CloseWaitMs(20000), 4000u);  // never longer than a person waits for a closing window
+  EXPECT_EQ(CloseWaitMs(3000), 2000u);   // a second before Windows ends the process
+  EXPECT_EQ(CloseWaitMs(1000), 500u);
+  EXPECT_LT(ConsoleCloseWaitMs(), 5000u);
+}
+
 TEST(StopRequest, ARequestSetsTheEventTheChildOpens) {
   TStopRequester stop;
   const DWORD pid = NoProcess();
@@ -97,6 +123,34 @@ TEST(StopRequest, AnEventThatExistsAlreadyIsRefused) {
   const TStatus made = stop.Create(pid);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.Error().code, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+}
+
+// Windows Terminal ends a tab's programs through a job: where the job lets a child leave it, the
+// twin starts vantrelo.exe outside it; where it does not, inside it.
+TEST(JobBreakaway, AJobThatRefusesBreakawayStartsTheChildInsideIt) {
+  const struct {
+    bool breakAway;
+    DWORD refusal;  // what CreateProcess answers to the breakaway flag; 0: takes it
+    std::vector<DWORD> tried;
+    bool started;
+  } cases[] = {
+      {false, 0, {0x4}, true},
+      {true, 0, {0x4 | CREATE_BREAKAWAY_FROM_JOB}, true},
+      {true, ERROR_ACCESS_DENIED, {0x4 | CREATE_BREAKAWAY_FROM_JOB, 0x4}, true},
+      {true, ERROR_FILE_NOT_FOUND, {0x4 | CREATE_BREAKAWAY_FROM_JOB}, false},  // another failure is the answer
+  };
+  for (const auto& c : cases) {
+    std::vector<DWORD> tried;
+    const TStatus started = StartOutsideTheJob(
+        [&](DWORD flags) -> TStatus {
+          tried.push_back(flags);
+          if ((flags & CREATE_BREAKAWAY_FROM_JOB) && c.refusal) return TError{"refused", c.refusal};
+          return {};
+        },
+        0x4, c.breakAway);
+    EXPECT_EQ(tried, c.tried);
+    EXPECT_EQ(started.Ok(), c.started);
+  }
 }
 
 }  // namespace

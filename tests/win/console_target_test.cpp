@@ -1,7 +1,7 @@
 // Where vantrelo.exe's console line goes. Since Windows 8 a console handle is usable only in a
 // process attached to a console, and vantrelo.exe (a GUI program) is attached to none: a console
-// handle it is given is a character device whose console mode cannot be read. Wine's console
-// handles work in any process, so that path is shown over the seam.
+// handle it is given is one of the console device whose console mode cannot be read. Wine's
+// console handles work in any process, so that path is shown over the seam.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,13 +19,13 @@ const HANDLE kGiven = Fake(0x100), kConout = Fake(0x200);
 
 struct TFakeConsole : TConsoleSystem {
   HANDLE out = kGiven;
-  bool consoleMode = false, characterDevice = false, nullDevice = false, attachWorks = false, conoutWorks = true;
+  bool consoleMode = false, attachWorks = false, conoutWorks = true;
+  unsigned long device = 0;
   std::vector<std::string> calls;
 
   HANDLE StandardOutput() override { return out; }
   bool HasConsoleMode(HANDLE) override { return consoleMode; }
-  bool IsCharacterDevice(HANDLE) override { return characterDevice; }
-  bool IsNullDevice(HANDLE) override { return nullDevice; }
+  unsigned long DeviceType(HANDLE) override { return device; }
   bool AttachToParentConsole() override {
     calls.push_back("attach");
     return attachWorks;
@@ -34,7 +34,7 @@ struct TFakeConsole : TConsoleSystem {
     calls.push_back("CONOUT$");
     return conoutWorks ? kConout : INVALID_HANDLE_VALUE;
   }
-  void CatchConsoleStops() override { calls.push_back("catch stops"); }
+  void CatchAttachedConsoleStops() override { calls.push_back("catch stops"); }
 };
 
 TEST(ConsoleTarget, AConsoleHandleThatCannotBeUsedLeadsToTheParentsConsole) {
@@ -43,31 +43,35 @@ TEST(ConsoleTarget, AConsoleHandleThatCannotBeUsedLeadsToTheParentsConsole) {
   struct Case {
     const char* what;
     HANDLE out;
-    bool consoleMode, characterDevice, nullDevice, attachWorks, conoutWorks;
+    bool consoleMode;
+    unsigned long device;
+    bool attachWorks, conoutWorks;
     HANDLE target;
     bool characters;
     Calls calls;
   } const cases[] = {
       // Typed in a console on Windows 8 and later: the console's handle is of no use here.
-      {"unusable console handle, attach works", kGiven, false, true, false, true, true, kConout, true, attached},
-      {"unusable console handle, no console to attach to", kGiven, false, true, false, false, true, kGiven, false,
+      {"unusable console handle, attach works", kGiven, false, kConsoleDevice, true, true, kConout, true, attached},
+      {"unusable console handle, no console to attach to", kGiven, false, kConsoleDevice, false, true, kGiven, false,
        {"attach"}},
-      {"unusable console handle, CONOUT$ fails", kGiven, false, true, false, true, false, kGiven, false, attached},
-      // NUL is a character device without a console mode too: nothing is shown for it.
-      {"NUL", kGiven, false, true, true, true, true, kGiven, false, {}},
-      {"a console it can use (Wine, Windows 7)", kGiven, true, true, false, true, true, kGiven, true, {}},
-      {"a file or a pipe", kGiven, false, false, false, true, true, kGiven, false, {}},
-      {"no standard output, attach works", nullptr, false, false, false, true, true, kConout, true, attached},
-      {"no standard output (a shortcut)", INVALID_HANDLE_VALUE, false, false, false, false, true, nullptr, false,
-       {"attach"}},
+      {"unusable console handle, CONOUT$ fails", kGiven, false, kConsoleDevice, true, false, kGiven, false, attached},
+      // Other devices without a console mode take the bytes as a file does: NUL shows nothing,
+      // and output sent to a serial or parallel port goes there.
+      {"NUL", kGiven, false, kNullDevice, true, true, kGiven, false, {}},
+      {"COM1", kGiven, false, 0x1B, true, true, kGiven, false, {}},
+      {"LPT1", kGiven, false, 0x16, true, true, kGiven, false, {}},
+      {"a device that cannot be told", kGiven, false, 0, true, true, kGiven, false, {}},
+      {"a console it can use (Wine, Windows 7)", kGiven, true, kConsoleDevice, true, true, kGiven, true, {}},
+      {"a file", kGiven, false, 0x8, true, true, kGiven, false, {}},
+      {"no standard output, attach works", nullptr, false, 0, true, true, kConout, true, attached},
+      {"no standard output (a shortcut)", INVALID_HANDLE_VALUE, false, 0, false, true, nullptr, false, {"attach"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TFakeConsole system;
     system.out = c.out;
     system.consoleMode = c.consoleMode;
-    system.characterDevice = c.characterDevice;
-    system.nullDevice = c.nullDevice;
+    system.device = c.device;
     system.attachWorks = c.attachWorks;
     system.conoutWorks = c.conoutWorks;
     const TConsoleTarget target = FindConsoleTarget(system);
@@ -77,27 +81,27 @@ TEST(ConsoleTarget, AConsoleHandleThatCannotBeUsedLeadsToTheParentsConsole) {
   }
 }
 
-// The one real call that decides between a console handle and NUL.
+// The one real call that tells a console handle from other devices.
 TEST(ConsoleTarget, TheNullDeviceIsToldFromFilesAndPipes) {
   TFileHandle null(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                                nullptr));
   ASSERT_TRUE(null.Valid());
-  EXPECT_TRUE(WindowsConsole().IsCharacterDevice(null.Get()));
   EXPECT_FALSE(WindowsConsole().HasConsoleMode(null.Get()));
-  EXPECT_TRUE(WindowsConsole().IsNullDevice(null.Get()));
+  EXPECT_EQ(WindowsConsole().DeviceType(null.Get()), kNullDevice);
 
   wchar_t temp[MAX_PATH + 1], file[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
   GetTempFileNameW(temp, L"vcn", 0, file);
   TFileHandle disk(CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   ASSERT_TRUE(disk.Valid());
-  EXPECT_FALSE(WindowsConsole().IsNullDevice(disk.Get()));
-  EXPECT_FALSE(WindowsConsole().IsCharacterDevice(disk.Get()));
+  EXPECT_NE(WindowsConsole().DeviceType(disk.Get()), kNullDevice);
+  EXPECT_NE(WindowsConsole().DeviceType(disk.Get()), kConsoleDevice);
 
   HANDLE read = nullptr, write = nullptr;
   ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
   TFileHandle r(read), w(write);
-  EXPECT_FALSE(WindowsConsole().IsNullDevice(w.Get()));
+  EXPECT_NE(WindowsConsole().DeviceType(w.Get()), kNullDevice);
+  EXPECT_NE(WindowsConsole().DeviceType(w.Get()), kConsoleDevice);
 }
 
 }  // namespace

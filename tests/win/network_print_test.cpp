@@ -236,7 +236,7 @@ TEST(NetworkPrint, ThePrinterGetsExactlyTheBytesAndThenTheEnd) {
 }
 
 // How a print to a misbehaving printer ends: every case at once, each with its own stand-in (the
-// slow reader alone takes 40 seconds).
+// slow readers alone take 40 and 50 seconds).
 TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
   struct TCase {
     const char* what;
@@ -248,6 +248,7 @@ TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
     bool ipv6 = false;
     bool fullBacklog = false;
     bool silentFirst = false;  // a silent IPv6 address comes first, the printer second
+    bool readsAll = false;     // the printer reads every byte before it fails the job
   };
   TNetworkOptions real;  // the bounds a print has
   std::vector<TCase> cases = {
@@ -262,6 +263,12 @@ TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
       {"reads 16 KiB a second for 40 seconds", ReadSlowly(16 * 1024), 640 * 1024, real, ""},
       {"sends a status back for every piece, from one thread", TalkBack, 8 << 20, real, ""},
       {"a silent address comes first", ReadAll, 100000, real, "", false, false, true},
+      // What the system cannot count (Wine) the last buffer's worth of a job hides: small enough
+      // for a printer this slow to take it well within the stall bound.
+      {"reads 1 KB a second", ReadSlowly(1024), 48 * 1024, real, ""},
+      // It took every byte: the message may not say it did not (the job may not have printed).
+      {"reads every byte and then resets", ResetAfter(1024), 1024, Quick(),
+       "(took all 1024 bytes and then reset|reset) the connection", false, false, false, true},
   };
   struct TResult {
     std::string message;
@@ -294,7 +301,7 @@ TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
     });
   for (std::jthread& t : running) t.join();
 
-  const std::regex taken("it took (at least )?([0-9]+) of ([0-9]+) bytes\\.|it did not take all ([0-9]+) bytes\\.");
+  const std::regex taken("it took (at least )?([0-9]+) of ([0-9]+) bytes\\.|it may not have taken all ([0-9]+) bytes\\.");
   for (size_t i = 0; i < cases.size(); ++i) {
     const TCase& c = cases[i];
     const TResult& r = results[i];
@@ -310,6 +317,11 @@ TEST(NetworkPrint, APrintSucceedsOnlyWhenThePrinterHasEveryByte) {
     ASSERT_EQ(r.message.rfind(start, 0), 0u) << r.message;
     EXPECT_TRUE(std::regex_search(r.message.substr(start.size()), std::regex(std::string("^") + c.failure)))
         << r.message;
+    if (c.readsAll) {
+      EXPECT_TRUE(received == data[i]);
+      EXPECT_EQ(r.message.find("did not take"), std::string::npos) << r.message;
+      continue;
+    }
     EXPECT_LT(received.size(), c.size);
     if (c.fullBacklog) continue;  // nothing was sent: the message has no count
     // The bytes the message says the printer took: exact, or a lower bound where the system does
