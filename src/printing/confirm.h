@@ -13,7 +13,8 @@ namespace vantrelo {
 // The bounds of each step of a confirmation; tests make them short.
 struct TConfirmTimings {
   using ms = std::chrono::milliseconds;
-  ms answer{3000};     // a status question unanswered this long has no answer
+  ms answer{3000};      // a status question unanswered this long has no answer
+  ms wholeAnswer{10000};  // an answer begun and not whole this long after its question is too slow
   ms extended{1000};   // after the host status, the extended status is waited for this long
   ms faultPoll{1000};  // while the printer reports a fault, it is asked again after this
   ms workPoll{100};    // while it holds the job, it is asked again after this
@@ -54,6 +55,7 @@ class TConfirmWait {
   const TPrintControl& Control() const { return control_; }
 
   std::chrono::steady_clock::time_point Now() const { return clock_(); }
+  std::chrono::steady_clock::time_point Deadline() const { return deadline_; }
   // The time left until the deadline; zero once it has passed.
   std::chrono::milliseconds Left() const;
   bool Expired() const { return Left().count() == 0; }

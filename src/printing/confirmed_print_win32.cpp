@@ -4,10 +4,13 @@
 #include <optional>
 
 #include "printing/confirm.h"
+#include "printing/network_sink.h"
 #include "printing/peeked_source.h"
 #include "printing/raw_print.h"
 #include "printing/spooler_job.h"
 #include "printing/spooler_sink.h"
+#include "printing/zpl_confirm_win32.h"
+#include "printing/zpl_conversation.h"
 #include "printing/zpl_status.h"
 
 namespace vantrelo {
@@ -15,6 +18,7 @@ namespace vantrelo {
 namespace {
 
 const char kOnlyZpl[] = "only a job in ZPL may be followed by a status question";
+const char kAgain[] = ". Do not send it again.";
 
 }  // namespace
 
@@ -27,31 +31,56 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
     control.Failed(TPrintFailure::File);
     throw;
   }
+  // A status question after a job in another language would be printed as text.
   const bool zpl = IsZplJob(source->Head());
   const std::uint64_t size = source->Size();
   TConfirmWait wait(request, control);
   const TOpenSink plain = [&] { return OpenPrintSink(printer, target, size, control); };
-
-  if (target.network) {
+  // A printer that cannot be asked: printed as without a confirmation, then not confirmed.
+  auto cannotAsk = [&](const std::string& unconfirmed) {
     PumpPrint(*source, plain, control);
     if (request.onlyWhenAskable) return;
     control.Failed(TPrintFailure::Unconfirmed);
-    throw ENotConfirmed(std::string("the printer took the job but cannot be asked whether it printed it: ") +
-                        kOnlyZpl + ". Do not send it again.");
-  }
+    throw ENotConfirmed(unconfirmed);
+  };
 
-  if (request.onlyWhenAskable) {
-    PumpPrint(*source, plain, control);
+  if (target.network) {
+    if (!zpl) return cannotAsk(std::string("the printer took the job but cannot be asked whether it printed it: ") + kOnlyZpl + kAgain);
+    TZplConversation conversation(wait);
+    PumpPrint(
+        *source,
+        [&] {
+          TNetworkOptions options;
+          options.conversation = &conversation;
+          return std::make_unique<TNetworkSink>(target.address, size, control, options);
+        },
+        control);
     return;
   }
-  const std::string cannotAsk = zpl ? "its port gives no network address to ask it at" : kOnlyZpl;
+
+  // An installed printer: the spooler sends the job; the printer is asked on connections of ours
+  // where its port tells its address.
+  std::optional<TPrinterAddress> address;
+  std::string noAddress = kOnlyZpl;
+  if (zpl) {
+    const TResult<std::optional<TPrinterAddress>> port = printer.PortAddress(target.name);
+    if (port && port.Value())
+      address = *port.Value();
+    else
+      noAddress = port ? "its port gives no network address to ask it at"
+                       : "its port cannot be read: " + port.Error().text.substr(0, port.Error().text.find_last_not_of(". ") + 1);
+  }
+  if (!address && request.onlyWhenAskable) return cannotAsk({});
+  const TChannelOpener ask = [&] { return OpenQuestionChannel(*address, control); };
   PumpPrint(
       *source,
       [&] {
+        if (address) AwaitReadyPrinterAt(ask, wait);
         return std::make_unique<TSpoolerSink>(printer, target.name, size, control, [&] {
           FollowSpoolerJob(printer, wait);
+          if (address) return AwaitPrintedAt(ask, wait);
           throw ENotConfirmed("the spooler has handed the job to the printer, which cannot be asked whether it printed it: " +
-                              cannotAsk + ". Do not send it again.");
+                              noAddress + kAgain);
         });
       },
       control);

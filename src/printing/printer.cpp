@@ -182,6 +182,24 @@ TResult<std::optional<TSpoolerJob>> TWinPrinter::ReadJob() {
   return spooler_.ReadJob(handle_.Get(), jobId_);
 }
 
+TResult<std::optional<TPrinterAddress>> TWinPrinter::PortAddress(const std::string& name) {
+  const int index = IndexOf(name);
+  if (index < 0) return TError{"Printer \"" + name + "\" doesn't exist.", 0};
+  const TSpoolerPrinter& listed = list_[static_cast<std::size_t>(index)];
+  if ((listed.Attributes & kPrinterAttributeNetwork) || listed.Port.empty()) return std::optional<TPrinterAddress>();
+  const TResult<std::optional<TPortConfig>> config = spooler_.ReadPortConfig(listed.Port);
+  if (!config) return config.Error();
+  const std::optional<TPortConfig>& c = config.Value();
+  if (!c || c->Protocol != kRawTcpProtocol || c->PortNumber < 1 || c->PortNumber > 65535)
+    return std::optional<TPrinterAddress>();
+  // The monitor's text is read as any address is (an IPv6 address in brackets): one that is no
+  // host is none.
+  const std::string host = c->Host.find(':') != std::string::npos ? "[" + c->Host + "]" : c->Host;
+  const TResult<TPrinterAddress> address = ParsePrinterAddress(host);
+  if (!address) return std::optional<TPrinterAddress>();
+  return std::optional<TPrinterAddress>(TPrinterAddress{address.Value().host, static_cast<std::uint16_t>(c->PortNumber)});
+}
+
 void TWinPrinter::AbortDoc() {
   if (!printing_) return;
   printing_ = false;

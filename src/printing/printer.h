@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "printing/printer_address.h"
 #include "printing/spooler.h"
 
 namespace vantrelo {
@@ -78,6 +79,12 @@ class TPrinter {
   // That job as the queue holds it now; nothing once it has left the queue. An error when the
   // spooler cannot say (the printer is no longer open included).
   virtual TResult<std::optional<TSpoolerJob>> ReadJob() = 0;
+
+  // Where a listed printer can be asked over the network: the address of its standard TCP/IP port
+  // when that sends raw jobs (its own port number; an LPR port's raw one is not known). Nothing
+  // for any other port, and for a printer of a print server (whose port is the server's); an error
+  // when the port cannot be read.
+  virtual TResult<std::optional<TPrinterAddress>> PortAddress(const std::string& name) = 0;
 };
 
 // Closes an open printer through the spooler that opened it.
@@ -117,6 +124,7 @@ class TWinPrinter final : public TPrinter {
   bool Printing() const override { return printing_; }
   std::uint32_t JobId() const override { return jobId_; }
   TResult<std::optional<TSpoolerJob>> ReadJob() override;
+  TResult<std::optional<TPrinterAddress>> PortAddress(const std::string& name) override;
 
  private:
   void EnsureList();

@@ -238,6 +238,69 @@ TResult<std::optional<TSpoolerJob>> TWin32Spooler::ReadJob(TPrinterHandle printe
   return getJobFailed;
 }
 
+namespace {
+
+// The Xcv interface of the standard TCP/IP port monitor, as tcpxcv.h of the Windows SDK lays it
+// out (the MinGW-w64 headers lack it).
+struct TConfigInfoData1 {
+  BYTE Reserved[128];
+  DWORD dwVersion;
+};
+struct TPortData1 {
+  WCHAR sztPortName[64];
+  DWORD dwVersion;
+  DWORD dwProtocol;
+  DWORD cbSize;
+  DWORD dwReserved;
+  WCHAR sztHostAddress[49];
+  WCHAR sztSNMPCommunity[33];
+  DWORD dwDoubleSpool;
+  WCHAR sztQueue[33];
+  WCHAR sztIPAddress[16];
+  BYTE Reserved[540];
+  DWORD dwPortNumber;
+  DWORD dwSNMPEnabled;
+  DWORD dwSNMPDevIndex;
+};
+
+std::string FixedText(const WCHAR* text, std::size_t size) { return Narrow(std::wstring(text, wcsnlen(text, size))); }
+
+}  // namespace
+
+TResult<std::optional<TPortConfig>> TWin32Spooler::ReadPortConfig(const std::string& port) {
+  const TWinspoolFunctions& f = Load();
+  if (!f.OpenPrinterW || !f.XcvDataW || !f.ClosePrinter) return Missing();
+  std::wstring name = L",XcvPort " + Wide(port);
+  // The monitor's documented access is SERVER_ACCESS_ADMINISTER; reading a configuration is tried
+  // with less where that is refused (a user who is no administrator).
+  HANDLE xcv = nullptr;
+  bool opened = false;
+  for (ACCESS_MASK access : {ACCESS_MASK(SERVER_ACCESS_ADMINISTER), ACCESS_MASK(SERVER_READ)}) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    if (f.OpenPrinterW(name.data(), &xcv, &defaults) && xcv) {
+      opened = true;
+      break;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
+  if (!opened) return Failed();
+  TConfigInfoData1 in = {};
+  in.dwVersion = 1;
+  TPortData1 out = {};
+  DWORD needed = 0, status = ERROR_SUCCESS;
+  const BOOL called = f.XcvDataW(xcv, L"GetConfigInfo", reinterpret_cast<BYTE*>(&in), sizeof in,
+                                 reinterpret_cast<BYTE*>(&out), sizeof out, &needed, &status);
+  f.ClosePrinter(xcv);
+  // Another monitor (a USB or a local port) does not know the call: that port has no address.
+  if (!called || status != ERROR_SUCCESS) return std::optional<TPortConfig>();
+  TPortConfig config;
+  config.Host = FixedText(out.sztHostAddress, std::size(out.sztHostAddress));
+  if (config.Host.empty()) config.Host = FixedText(out.sztIPAddress, std::size(out.sztIPAddress));
+  config.Protocol = out.dwProtocol;
+  config.PortNumber = out.dwPortNumber;
+  return std::optional<TPortConfig>(config);
+}
+
 bool TWin32Spooler::SameName(std::string_view a, std::string_view b) { return SameTextIgnoreCase(a, b); }
 
 }  // namespace vantrelo

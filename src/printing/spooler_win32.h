@@ -34,6 +34,7 @@ class TWin32Spooler final : public TSpooler {
   TStatus EndDocument(TPrinterHandle printer) override;
   TStatus AbortDocument(TPrinterHandle printer) override;
   TResult<std::optional<TSpoolerJob>> ReadJob(TPrinterHandle printer, std::uint32_t jobId) override;
+  TResult<std::optional<TPortConfig>> ReadPortConfig(const std::string& port) override;
   bool SameName(std::string_view a, std::string_view b) override;
 
  private:

@@ -60,6 +60,9 @@ class TFakeSpooler final : public TSpooler {
   // nothing: the job has left the queue. Empty: every job leaves the queue at once.
   std::vector<std::optional<TSpoolerJob>> JobReports;
   bool FailReadJob = false;  // ReadJob fails ("The RPC server is unavailable.")
+  // The standard TCP/IP ports' configurations, by port name; any other port has none.
+  std::map<std::string, TPortConfig> PortConfigs;
+  std::set<std::string> FailPortConfig;  // ports that cannot be opened ("Access is denied.")
   // Calls that raise std::runtime_error("spooler fault") instead of answering, by the first word
   // of their record ("Enum", "Settings", ...): a wrapper that runs out of memory, say.
   std::set<std::string> Raise;
@@ -177,6 +180,13 @@ class TFakeSpooler final : public TSpooler {
     if (JobReports.empty()) return std::optional<TSpoolerJob>();
     const std::size_t at = std::min(jobReads_++, JobReports.size() - 1);
     return JobReports[at];
+  }
+  TResult<std::optional<TPortConfig>> ReadPortConfig(const std::string& port) override {
+    Record("PortConfig " + port);
+    if (FailPortConfig.count(port)) return TError{"Access is denied.", 5};
+    const auto found = PortConfigs.find(port);
+    if (found == PortConfigs.end()) return std::optional<TPortConfig>();
+    return std::optional<TPortConfig>(found->second);
   }
   bool SameName(std::string_view a, std::string_view b) override { return NameComparison(a, b); }
 
