@@ -11,6 +11,7 @@ import unittest
 
 import harness
 from test_console_twin import Terminal
+from test_window import WindowTest
 
 LABEL = b"^XA^FO20,20^A0N,30,30^FDconfirm^FS^XZ\r\n"
 NOT_CONFIRMED = 6
@@ -165,6 +166,66 @@ class CtrlC(ConfirmTest):
         self.assertEqual([bytes(j.data) for j in printer.jobs], [LABEL])
         left = subprocess.run(["pgrep", "-f", re.escape(self.box.win_exe)], capture_output=True)
         self.assertEqual(left.stdout, b"")
+
+
+class Window(WindowTest):
+    """The window's Print confirms a ZPL file to a printer that can be asked: its progress row says
+    that it waits for the printer and what the printer reports, and Cancel stops the wait."""
+
+    def start_print(self, printer):
+        harness.set_printers(["Zebra"])
+        self.box.write("vantrelo.ini", ("[NetworkPrinters]\r\nDock=127.0.0.1:%d\r\n" % printer.port).encode())
+        label = self.box.write("label.zpl", LABEL)
+        self.start()
+        self.choose_file(label)
+        self.drive("select", id=self.control("ComboBox1")["id"], item="Dock")
+        self.at_rest = self.controls()
+        self.click("Button2")
+
+    def shows(self, text):
+        """Waits until the progress row says `text`."""
+        said = harness.poll(lambda: self.controls().get("PrintProgressLabel", {}).get("text") == text, timeout=15)
+        self.assertTrue(said, "the progress row never said %r; it says %r"
+                        % (text, self.controls().get("PrintProgressLabel", {}).get("text")))
+        found = self.controls()
+        self.assertEqual(found["PrintProgressBar"]["static_before"], text)
+        self.assertEqual((found["Button2"]["text"], found["Button2"]["enabled"]), ("Cancel", True))
+
+    def assert_at_rest(self):
+        keys = ("class", "text", "enabled", "rect", "style")
+        found = self.controls()
+        self.assertEqual({n: {k: c[k] for k in keys} for n, c in found.items()},
+                         {n: {k: c[k] for k in keys} for n, c in self.at_rest.items()})
+
+    def test_the_wait_is_shown_and_a_label_that_did_not_come_out_is_said(self):
+        printer = harness.ZplPrinter(self, label_seconds=120)
+        self.start_print(printer)
+        self.shows("Waiting for the printer to print the job: it reports 1 label still to print.")
+        printer.state("paper_out")
+        self.shows("Waiting for the printer to print the job: it reports paper out.")
+        self.click("Button2")
+        self.assert_message("The label has not come out yet: stopped waiting; the printer has the job and reports: "
+                            "paper out. It prints the label once that is put right; do not send it again.")
+        self.assert_at_rest()
+        self.assertEqual([bytes(j.data) for j in printer.jobs], [LABEL])
+        self.close()
+
+    def test_a_printer_that_is_not_ready_gets_nothing_until_cancel(self):
+        printer = harness.ZplPrinter(self)
+        printer.state("head_open")
+        self.start_print(printer)
+        self.shows("Waiting for the printer to be ready: it reports head open.")
+        self.click("Button2")
+        self.assert_message("The print was cancelled.")
+        self.assert_at_rest()
+        self.assertEqual(printer.jobs, [])
+        # Once it is ready, Print prints and the printer confirms: no message.
+        printer.state("ready")
+        self.click("Button2")
+        self.assertTrue(harness.poll(lambda: printer.printed == 1, timeout=15))
+        self.assert_no_message()
+        self.assertEqual([bytes(j.data) for j in printer.jobs], [LABEL])
+        self.close()
 
 
 class ConfirmOption(harness.TestCase):
