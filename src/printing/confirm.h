@@ -17,7 +17,7 @@ struct TConfirmTimings {
   ms wholeAnswer{10000};  // an answer begun and not whole this long after its question is too slow
   ms extended{1000};   // after the host status, the extended status is waited for this long
   ms faultPoll{1000};  // while the printer reports a fault, it is asked again after this
-  ms workPoll{100};    // while it holds the job, it is asked again after this
+  ms workPoll{50};     // while it holds the job, it is asked again after this
   ms spoolerPoll{250};  // the spooler's queue is read again after this
   ms moment{1000};     // a wait longer than this shows a line
 };

@@ -25,8 +25,9 @@ const char kAgain[] = ". Do not send it again.";
 void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& target, const TPrintControl& control) {
   const TConfirmRequest& request = *control.confirm;
   std::optional<TPeekedSource> source;
+  TZplQueryScan questions;  // the job's own status questions
   try {
-    source.emplace(file, kJobHeadSize);
+    source.emplace(file, kJobHeadSize, [&](std::string_view bytes) { questions.Feed(bytes); });
   } catch (...) {
     control.Failed(TPrintFailure::File);
     throw;
@@ -46,7 +47,7 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
 
   if (target.network) {
     if (!zpl) return cannotAsk(std::string("the printer took the job but cannot be asked whether it printed it: ") + kOnlyZpl + kAgain);
-    TZplConversation conversation(wait);
+    TZplConversation conversation(wait, questions);
     PumpPrint(
         *source,
         [&] {

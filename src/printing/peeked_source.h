@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,8 @@ namespace vantrelo {
 class TPeekedSource final : public TPrintSource {
  public:
   // Reads the first `headSize` bytes of `source` (all of it when it is shorter); raises as the
-  // source's read does.
-  TPeekedSource(TPrintSource& source, std::size_t headSize);
+  // source's read does. `watch`, when given, sees every byte handed on, in order.
+  TPeekedSource(TPrintSource& source, std::size_t headSize, std::function<void(std::string_view)> watch = {});
 
   std::string_view Head() const { return head_; }
   std::uint64_t Size() const override { return source_.Size(); }
@@ -27,6 +28,7 @@ class TPeekedSource final : public TPrintSource {
   std::string head_;
   std::size_t headGiven_ = 0;
   std::uint64_t given_ = 0;
+  std::function<void(std::string_view)> watch_;
 };
 
 }  // namespace vantrelo

@@ -1,6 +1,7 @@
 #include "printing/zpl_conversation.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace vantrelo {
@@ -164,7 +165,10 @@ void TZplConversation::AfterJob(TPrinterChannel& channel) {
   if (!session_) session_ = std::make_unique<TStatusSession>(channel, wait_);
   TStatusSession& s = *session_;
   const TConfirmTimings& t = wait_.Timings();
-  const int firstAfter = s.HostAsked();  // the first question after the job's last byte
+  // The job's own questions are answered before ours; a job whose questions cannot be counted
+  // leaves every answer unordered.
+  s.Asked(job_.HostQuestions());
+  const int firstAfter = job_.Uncountable() ? INT_MAX : s.HostAsked();  // the first question after the job
   TConfirmation confirmation;
   bool answered = false;  // a question asked after the job has had its answer
   // The job stays with the printer: without an answer after it, once the printer has every byte.

@@ -46,6 +46,8 @@ class TStatusSession {
   bool AwaitExtended(std::chrono::milliseconds time);
 
   int HostAsked() const { return hostAsked_; }
+  // Host status questions that went on the connection without Ask (a job's own).
+  void Asked(int hostQuestions) { hostAsked_ += hostQuestions; }
   bool HostOutstanding() const { return hostAnswered_ < hostAsked_; }
   // The last host status answer, and the question it answers (the first is 0).
   const THostStatus& LastHost() const { return lastHost_; }
@@ -84,12 +86,14 @@ void AwaitReadyPrinter(TStatusSession& session, TConfirmWait& wait, bool& extend
 // after the job, only once the printer has every byte).
 class TZplConversation final : public TJobConversation {
  public:
-  explicit TZplConversation(TConfirmWait& wait) : wait_(wait) {}
+  // `job`: the status questions of the job itself, counted as it was read (whole by its end).
+  TZplConversation(TConfirmWait& wait, const TZplQueryScan& job) : wait_(wait), job_(job) {}
   void BeforeJob(TPrinterChannel& channel) override;
   void AfterJob(TPrinterChannel& channel) override;
 
  private:
   TConfirmWait& wait_;
+  const TZplQueryScan& job_;
   std::unique_ptr<TStatusSession> session_;
   bool extended_ = true;
 };

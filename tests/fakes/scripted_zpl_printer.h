@@ -69,8 +69,9 @@ class TScriptedPrinter final : public TPrinterChannel {
       const std::optional<std::string> answer =
           extended ? script_.extended(script_.extendedAsked++) : script_.host(script_.hostAsked++);
       if (!answer) continue;
-      // Answers come in the order of their questions.
-      auto when = std::max(clock_.now + script_.delay, pending_.empty() ? clock_.now : pending_.back().first);
+      // Answers come in the order of their questions, one after the other.
+      auto when = std::max(clock_.now + script_.delay,
+                           pending_.empty() ? clock_.now : pending_.back().first + std::chrono::milliseconds(1));
       for (char c : *answer) {
         pending_.emplace_back(when, std::string(1, c));
         when += script_.perByte;

@@ -42,6 +42,7 @@ struct TTalk {
   TCancelToken cancel;
   TPrintProgress progress;
   std::vector<std::string> lines;
+  TZplQueryScan job;  // the job's own status questions
   std::unique_ptr<TConfirmWait> wait;
   std::unique_ptr<TZplConversation> talk;
 
@@ -51,7 +52,7 @@ struct TTalk {
   }
   void Start() {
     wait = std::make_unique<TConfirmWait>(request, TPrintControl{&cancel, &progress, &request}, clock.Clock(), clock.Sleep());
-    talk = std::make_unique<TZplConversation>(*wait);
+    talk = std::make_unique<TZplConversation>(*wait, job);
   }
   // "sent" when the job may go, else what was raised.
   std::string Before() {
@@ -222,6 +223,34 @@ TEST(ZplConversationAfter, OnlyAnAnswerAfterTheJobConfirmsIt) {
     EXPECT_EQ(t.printer.sent.at(1), "<job>");
     for (std::size_t i = 2; i < t.printer.sent.size(); ++i) EXPECT_EQ(t.printer.sent[i], "~HS");
     EXPECT_LE(t.Seconds(), std::chrono::duration<double>(t.request.time).count() + 3.0);
+  }
+}
+
+// A job may ask the printer itself: the answers to its own questions come before those to ours.
+TEST(ZplConversationAfter, TheJobsOwnQuestionsAreAnsweredFirst) {
+  {
+    TTalk t;
+    t.script.host = Hosts({kIdle, kIdle, With(kOneFormat, true)});  // the job's own ~HS, answered mid-job
+    t.Start();
+    t.Before();
+    const std::string job = "^XA^FDone^FS^XZ~HS^XA^FDtwo^FS^XZ";
+    t.job.Feed(job);
+    t.printer.Send(job);
+    EXPECT_EQ(t.After(),
+              "not confirmed: the printer has the job and reports: paper out. It prints the label once that is put "
+              "right; do not send it again.");
+  }
+  {
+    // A control prefix set to a letter: the job's questions cannot be counted, and an answer after
+    // it confirms only once a reading has shown the job.
+    TTalk t;
+    t.script.host = Hosts({kIdle, kIdle});
+    t.Start();
+    t.Before();
+    t.job.Feed("^XA~CTA^XZ");
+    EXPECT_EQ(t.After(),
+              "not confirmed: the printer has the job but shows no sign of it: it may have printed it before it was "
+              "asked. Do not send it again.");
   }
 }
 
