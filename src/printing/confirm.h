@@ -49,6 +49,8 @@ class TConfirmWait {
   // The deadline is `request.time` from now. `clock` and `sleep` are the system's unless given
   // (tests give a clock that a sleep moves on).
   TConfirmWait(const TConfirmRequest& request, const TPrintControl& control, TClock clock = {}, TSleep sleep = {});
+  TConfirmWait(const TConfirmWait&) = delete;
+  TConfirmWait& operator=(const TConfirmWait&) = delete;
 
   const TConfirmRequest& Request() const { return request_; }
   const TConfirmTimings& Timings() const { return request_.timings; }

@@ -1,5 +1,7 @@
 #include "printing/spooler_win32.h"
 
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
