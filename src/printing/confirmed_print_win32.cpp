@@ -76,7 +76,9 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
   PumpPrint(
       *source,
       [&] {
-        if (address) AwaitReadyPrinterAt(ask, wait);
+        // The window's way: a printer that does not answer cannot be asked, and prints as without.
+        if (address && !AwaitReadyPrinterAt(ask, wait) && request.onlyWhenAskable)
+          return std::make_unique<TSpoolerSink>(printer, target.name, size, control);
         return std::make_unique<TSpoolerSink>(printer, target.name, size, control, [&] {
           FollowSpoolerJob(printer, wait);
           if (address) return AwaitPrintedAt(ask, wait);

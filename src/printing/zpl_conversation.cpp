@@ -94,7 +94,7 @@ std::optional<TExtendedStatus> TStatusSession::LastExtended() const {
   return lastExtended_;
 }
 
-void AwaitReadyPrinter(TStatusSession& session, TConfirmWait& wait, bool& extended) {
+bool AwaitReadyPrinter(TStatusSession& session, TConfirmWait& wait, bool& extended) {
   const TConfirmTimings& t = wait.Timings();
   for (bool first = true;; first = false) {
     session.Ask(extended);
@@ -108,7 +108,7 @@ void AwaitReadyPrinter(TStatusSession& session, TConfirmWait& wait, bool& extend
         // No answer is no "ready": the job goes, and its print will not be confirmed unless the
         // printer answers after it.
         wait.Done();
-        return;
+        return false;
       case TStatusSession::TGot::Answer:
         break;
     }
@@ -122,7 +122,7 @@ void AwaitReadyPrinter(TStatusSession& session, TConfirmWait& wait, bool& extend
     const TPrinterStatus status = PrinterStatus(session.LastHost(), details);
     if (!status.HasFault()) {
       wait.Done();
-      return;
+      return true;
     }
     const std::string fault = FaultText(status);
     wait.Show(TPrintStage::WaitingReady, "Waiting for the printer to be ready: it reports " + fault + ".");
@@ -158,11 +158,15 @@ std::string NotConfirmedText(const TConfirmation& confirmation, const TConfirmWa
 
 void TZplConversation::BeforeJob(TPrinterChannel& channel) {
   session_ = std::make_unique<TStatusSession>(channel, wait_);
-  AwaitReadyPrinter(*session_, wait_, extended_);
+  answered_ = AwaitReadyPrinter(*session_, wait_, extended_);
 }
 
 void TZplConversation::AfterJob(TPrinterChannel& channel) {
   if (!session_) session_ = std::make_unique<TStatusSession>(channel, wait_);
+  if (!answered_ && wait_.Request().onlyWhenAskable) {
+    channel.Finish();  // a printer that does not answer cannot be asked: the plain end
+    return;
+  }
   TStatusSession& s = *session_;
   const TConfirmTimings& t = wait_.Timings();
   // The job's own questions are answered before ours; a job whose questions cannot be counted
@@ -207,18 +211,18 @@ void TZplConversation::AfterJob(TPrinterChannel& channel) {
   }
 }
 
-void AwaitReadyPrinterAt(const TChannelOpener& open, TConfirmWait& wait) {
+bool AwaitReadyPrinterAt(const TChannelOpener& open, TConfirmWait& wait) {
   std::unique_ptr<TPrinterChannel> channel;
   try {
     channel = open();
   } catch (const EPrintCancelled&) {
     throw;
   } catch (const std::exception&) {
-    return;  // not reached: as a printer that does not answer, it gets the job through the spooler
+    return false;  // not reached: as a printer that does not answer, it gets the job through the spooler
   }
   TStatusSession session(*channel, wait);
   bool extended = true;
-  AwaitReadyPrinter(session, wait, extended);
+  return AwaitReadyPrinter(session, wait, extended);
 }
 
 void AwaitPrintedAt(const TChannelOpener& open, TConfirmWait& wait) {

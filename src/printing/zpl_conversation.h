@@ -77,13 +77,16 @@ class TStatusSession {
 // will not be confirmed); raises "The printer reports: paper out. Nothing was sent." when the time
 // runs out with a fault, "The printer's answer cannot be read: <why>. Nothing was sent." for an
 // answer that cannot be read (or does not come whole in time), EPrintCancelled for a cancel.
-// `extended`: ask ~HQES too; cleared when the printer does not answer it.
-void AwaitReadyPrinter(TStatusSession& session, TConfirmWait& wait, bool& extended);
+// `extended`: ask ~HQES too; cleared when the printer does not answer it. True when the printer
+// answered.
+bool AwaitReadyPrinter(TStatusSession& session, TConfirmWait& wait, bool& extended);
 
 // The conversation on a network printer's job connection: AwaitReadyPrinter before the job, and
 // after it questions until the printer has printed it, reports a fault until the time runs out,
 // does not answer, or the cancel comes (ENotConfirmed with what it reports; without an answer
-// after the job, only once the printer has every byte).
+// after the job, only once the printer has every byte). Where the request asks for a confirmation
+// only where one is possible (the window), a printer that did not answer before the job cannot be
+// asked: the job ends as without a confirmation.
 class TZplConversation final : public TJobConversation {
  public:
   // `job`: the status questions of the job itself, counted as it was read (whole by its end).
@@ -96,14 +99,16 @@ class TZplConversation final : public TJobConversation {
   const TZplQueryScan& job_;
   std::unique_ptr<TStatusSession> session_;
   bool extended_ = true;
+  bool answered_ = false;  // the printer answered before the job
 };
 
 // Opens a new connection to the printer; raises when it cannot.
 using TChannelOpener = std::function<std::unique_ptr<TPrinterChannel>()>;
 
 // An installed printer, whose job the spooler sends on a connection of its own, asked on
-// connections of ours: AwaitReadyPrinter on one before the job...
-void AwaitReadyPrinterAt(const TChannelOpener& open, TConfirmWait& wait);
+// connections of ours: AwaitReadyPrinter on one before the job (false when it could not be
+// reached or did not answer)...
+bool AwaitReadyPrinterAt(const TChannelOpener& open, TConfirmWait& wait);
 // ...and, once the spooler has handed the job over, a new connection for each question until a
 // reading has shown the job and a later one shows it printed (answers on another connection than
 // the job's prove nothing alone). Raises ENotConfirmed as TZplConversation does.

@@ -293,6 +293,9 @@ void TForm1::Button2Click() {
   printProgress_ = std::make_unique<TPrintProgress>();
   printConfirm_ = std::make_unique<TConfirmRequest>();
   printConfirm_->onlyWhenAskable = true;
+  // A printer on the network answers within milliseconds: one that has not in a second is taken
+  // for one that cannot be asked, and the print goes on without.
+  printConfirm_->timings.answer = std::chrono::seconds(1);
   SetPrinting(true);
   try {
     print_.Start(

@@ -254,6 +254,26 @@ TEST(ZplConversationAfter, TheJobsOwnQuestionsAreAnsweredFirst) {
   }
 }
 
+// The window's way: a printer that did not answer before the job cannot be asked, and its job ends
+// as one without a confirmation; one that answered is asked as always.
+TEST(ZplConversationAfter, OnlyWhereAskableAPrinterThatDidNotAnswerIsNotAsked) {
+  TTalk silent;
+  silent.request.onlyWhenAskable = true;
+  silent.script.host = [](int) { return std::nullopt; };
+  silent.Start();
+  EXPECT_EQ(silent.Before(), "sent");
+  EXPECT_EQ(silent.After(), "confirmed");  // ended without a question
+  EXPECT_TRUE(silent.printer.finished);
+  EXPECT_EQ(silent.printer.sent, (std::vector<std::string>{"~HS~HQES", "<job>"}));
+
+  TTalk answering;
+  answering.request.onlyWhenAskable = true;
+  answering.script.host = Hosts({kIdle, With(kOneFormat, true)});
+  answering.Start();
+  answering.Before();
+  EXPECT_TRUE(answering.After().starts_with("not confirmed: the printer has the job and reports: paper out."));
+}
+
 TEST(ZplConversationAfter, AnAnswerThatCannotBeReadOrAClosedConnectionEndsTheWait) {
   {
     TTalk t;
