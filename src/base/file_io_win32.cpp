@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <aclapi.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -240,18 +241,12 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
   DWORD pause = 5;
   for (int attempt = 1;; ++attempt) {
     TFileReader file;
-    const TStatus open = RetryTransient([&]() -> TStatus {
-      if (file.Open(path, TFileReader::TSharing::ReadDelete)) return {};
-      return LastSystemError();
-    });
-    bool opened = open.Ok();
-    DWORD error = opened ? 0 : open.Error().code;
+    TStatus open = RetryTransient([&] { return file.Open(path, TFileReader::TSharing::ReadDelete); });
     // A program that keeps the file open for writing (and lets others read it): read beside it.
-    if (!opened && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
-      opened = file.Open(path, TFileReader::TSharing::ReadWriteDelete);
-      if (!opened) error = GetLastError();
-    }
-    if (!opened) {
+    if (!open && (open.Error().code == ERROR_SHARING_VIOLATION || open.Error().code == ERROR_LOCK_VIOLATION))
+      open = file.Open(path, TFileReader::TSharing::ReadWriteDelete);
+    if (!open) {
+      const DWORD error = open.Error().code;
       if (IsMissingFileError(error)) {
         bytes.clear();
         return out;
@@ -261,8 +256,9 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
     }
     if (!file.IsDiskFile()) return failed(TReadFault::NotAFile);
 
-    TFileStamp first, last;
-    if (!file.Stamp(first)) return failed(TReadFault::Other, GetLastError());
+    const TResult<TFileStamp> stamped = file.Stamp();
+    if (!stamped) return failed(TReadFault::Other, stamped.Error().code);
+    const TFileStamp first = stamped.Value();
     if (first.size > maxSize || first.size >= bytes.max_size()) return failed(TReadFault::TooLarge);
     try {
       bytes.resize(static_cast<size_t>(first.size));
@@ -270,18 +266,23 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
       return failed(TReadFault::TooLarge);
     }
     size_t total = 0;
-    bool readOk = true;
-    while (readOk && total < bytes.size()) {
-      size_t got = 0;
-      readOk = file.ReadNext(bytes.data() + total, bytes.size() - total, got);
-      if (got == 0) break;
-      total += got;
+    TResult<std::size_t> got = std::size_t{0};
+    while (total < bytes.size()) {
+      got = file.ReadNext(bytes.data() + total, bytes.size() - total);
+      if (!got || got.Value() == 0) break;
+      total += got.Value();
     }
-    if (!readOk && !IsTransientFileError(GetLastError())) return failed(TReadFault::Other, GetLastError());
+    if (!got && !IsTransientFileError(got.Error().code)) return failed(TReadFault::Other, got.Error().code);
     char more = 0;
-    size_t extra = 0;
-    const bool whole = readOk && total == bytes.size() && file.ReadNext(&more, 1, extra) && extra == 0 &&
-                       file.Stamp(last) && last == first;
+    auto atTheEnd = [&] {
+      const TResult<std::size_t> extra = file.ReadNext(&more, 1);
+      return extra && extra.Value() == 0;
+    };
+    auto unchanged = [&] {
+      const TResult<TFileStamp> last = file.Stamp();
+      return last && last.Value() == first;
+    };
+    const bool whole = got && total == bytes.size() && atTheEnd() && unchanged();
     if (whole) {
       const bool doubtful = first.size == 0 || first.size < before;
       if (!doubtful || (doubted && *doubted == first)) {
@@ -304,6 +305,58 @@ TWholeRead ReadWholeFile(const std::string& path, std::string& bytes, std::uint6
 }
 
 bool IsExistsError(unsigned long error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+bool HeldIsStillAt(HANDLE held, const std::wstring& path) {
+  FILE_STANDARD_INFO standard = {};
+  if (!GetFileInformationByHandleEx(held, FileStandardInfo, &standard, sizeof standard) || standard.DeletePending ||
+      standard.NumberOfLinks == 0)
+    return false;
+  BY_HANDLE_FILE_INFORMATION ours, named;
+  TFileHandle now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return now && GetFileInformationByHandle(held, &ours) && GetFileInformationByHandle(now.Get(), &named) &&
+         ours.dwVolumeSerialNumber == named.dwVolumeSerialNumber && ours.nFileIndexHigh == named.nFileIndexHigh &&
+         ours.nFileIndexLow == named.nFileIndexLow;
+}
+
+TDaclCarry DaclToCarry(PSECURITY_DESCRIPTOR descriptor) {
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!descriptor || !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present || !dacl)
+    return TDaclCarry::None;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED))
+    return TDaclCarry::Protected;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (GetAce(dacl, i, &ace) && !(static_cast<ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE))
+      return TDaclCarry::Unprotected;
+  }
+  return TDaclCarry::None;
+}
+
+void CarryExplicitPermissions(HANDLE from, HANDLE to) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return;
+  // The inherited entries of the DACL set here are computed again from the folder.
+  switch (DaclToCarry(descriptor)) {
+    case TDaclCarry::None:
+      break;
+    case TDaclCarry::Unprotected:
+      SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, dacl, nullptr);
+      break;
+    case TDaclCarry::Protected:
+      SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                      nullptr, dacl, nullptr);
+      break;
+  }
+  LocalFree(descriptor);
+}
 
 TStatus RenameByHandle(HANDLE h, const std::wstring& target, unsigned long flags) {
   const bool superseding = flags & FILE_RENAME_FLAG_POSIX_SEMANTICS;

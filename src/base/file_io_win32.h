@@ -75,6 +75,23 @@ TNameInfo InspectName(const std::string& path);
 // the link, so this compares where the handle leads with where the name is).
 bool IsPlainFileAt(void* handle, const std::wstring& path);
 
+// Whether the open file `held` is still the file that `path` names: not being deleted, still
+// linked to a name, and the very file (volume and file id) that the name opens now. Since Windows
+// 10 1903 a delete frees the name at once, and a rename may have put another file at the name
+// while the handle still holds the old one.
+bool HeldIsStillAt(HANDLE held, const std::wstring& path);
+
+// What of a file's permissions (its DACL, in `descriptor`) a replacement of it must be given:
+// nothing when it has only inherited entries (the new file inherits the same), else the DACL, kept
+// from inheriting more when it was so.
+enum class TDaclCarry { None, Unprotected, Protected };
+TDaclCarry DaclToCarry(PSECURITY_DESCRIPTOR descriptor);
+
+// Gives the file `to` the explicit permissions (DACL) of the file `from`, as a replacement of it
+// would keep them (DaclToCarry). `from` needs READ_CONTROL access, `to` WRITE_DAC. Where the file
+// system keeps no permissions (FAT) there is nothing to carry.
+void CarryExplicitPermissions(HANDLE from, HANDLE to);
+
 enum class TReadResult { Ok, NoFile, Failed };
 
 // Why a read failed.

@@ -9,12 +9,12 @@
 
 #include "base/file_stamp.h"
 #include "base/handles_win32.h"
+#include "base/result.h"
 
 namespace vantrelo {
 
-// Which version of which file `file` is (an open handle); false (GetLastError() kept) when it
-// cannot be taken.
-bool ReadFileStamp(HANDLE file, TFileStamp& stamp);
+// Which version of which file `file` is (an open handle).
+TResult<TFileStamp> ReadFileStamp(HANDLE file);
 
 class TFileReader {
  public:
@@ -25,19 +25,18 @@ class TFileReader {
   enum class TSharing { ReadWrite, ReadWriteDelete, ReadDelete };
 
   // Opens an existing file (long paths included) for reading from its start, closing any file
-  // held before. False, with GetLastError() kept, when it cannot be opened.
-  bool Open(const std::string& path, TSharing sharing);
+  // held before.
+  TStatus Open(const std::string& path, TSharing sharing);
   bool IsOpen() const { return file_.Valid(); }
   // True for a file on a disk; false for a pipe, a console or another device, which have no size
   // to read to and could block a read for ever.
   bool IsDiskFile() const;
-  // The file's size as it is now; false (GetLastError() kept) when it cannot be taken.
-  bool Size(std::uint64_t& size) const;
-  // Which version of which file is open; false (GetLastError() kept) when it cannot be taken.
-  bool Stamp(TFileStamp& stamp) const;
-  // Reads the next bytes, at most `capacity`, into `buffer`; `got` is 0 at the end of the file.
-  // False, with GetLastError() kept, on a read error.
-  bool ReadNext(void* buffer, std::size_t capacity, std::size_t& got);
+  // The file's size as it is now.
+  TResult<std::uint64_t> Size() const;
+  // Which version of which file is open.
+  TResult<TFileStamp> Stamp() const;
+  // Reads the next bytes, at most `capacity`, into `buffer`: how many, 0 at the end of the file.
+  TResult<std::size_t> ReadNext(void* buffer, std::size_t capacity);
   void Close() { file_.Reset(); }
 
  private:

@@ -125,7 +125,7 @@ TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
   for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
     tempPath = UniqueName(target, L".tmp");
     // Not shared: until it is renamed, no one else can delete or change it.
-    raw = CreateFileW(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    raw = CreateFileW(tempPath.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                       keptAttrs ? keptAttrs : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE && !IsExistsError(GetLastError())) return TSwapResult::NotWritable;
   }
@@ -150,14 +150,19 @@ TSwapResult SwapFileContents(const std::string& target, std::string_view bytes,
     // Held without write sharing while it is checked: no one can save it in place meanwhile.
     TFileHandle held(CreateFileW(targetPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
-    TFileStamp now;
     if (!held) {
       const TError error = LastSystemError();
       if (!IsMissingFileError(error.code)) return error;
       return changed();
     }
-    if (!ReadFileStamp(held.Get(), now)) return LastSystemError();
-    if (now != *expected) return changed();
+    const TResult<TFileStamp> now = ReadFileStamp(held.Get());
+    if (!now) return now.Error();
+    if (now.Value() != *expected) return changed();
+    // The file held may no longer be the file of that name: deleted (the name freed at once), or
+    // renamed away with another file put there. Then the change is made again on what is there.
+    if (!HeldIsStillAt(held.Get(), targetPath)) return changed();
+    // Its explicit permissions go to its replacement, as ReplaceFile keeps them.
+    CarryExplicitPermissions(held.Get(), file.Get());
     if (superseding) {
       const TStatus renamed =
           RenameByHandle(file.Get(), targetPath, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS);

@@ -125,11 +125,22 @@ class SettingsEditors(harness.TestCase):
     def race(self, save, what):
         editor = Editor(self.box.ini, save, seed=len(what))
         writes, prints, lock = {}, [], threading.Lock()  # writes: key -> (began, ended, exit code, output)
-        end = time.monotonic() + DURATION
+        # The race runs its time, and on until enough happened in it to judge (a busy machine
+        # makes every program slower), within a bound.
+        end, last = time.monotonic() + DURATION, time.monotonic() + 6 * DURATION
+
+        def running():
+            now = time.monotonic()
+            if now >= last:
+                return False
+            with lock:
+                enough = (len(editor.saved) > 50 and len(writes) > 30 and
+                          sum(1 for p in prints if p[0] == 0) > 10)
+            return now < end or not enough
 
         def write(w):
             r = 0
-            while time.monotonic() < end:
+            while running():
                 key = b"w%dr%d" % (w, r)
                 began = time.monotonic()
                 res = self.box.run("--set-default=Label2", "--ext=" + key.decode(), timeout=120)
@@ -138,7 +149,7 @@ class SettingsEditors(harness.TestCase):
                 r += 1
 
         def print_labels():
-            while time.monotonic() < end:
+            while running():
                 res = self.box.run("-f", "label.zpl", timeout=120)
                 with lock:
                     prints.append((res.returncode, res.stdout, res.stderr[-300:]))
@@ -149,7 +160,7 @@ class SettingsEditors(harness.TestCase):
         for t in threads:
             t.start()
         for t in threads:
-            t.join(DURATION + 300)
+            t.join(6 * DURATION + 300)
         editor.stop.set()
         editor.join(30)
         self.assertIsNone(editor.error)

@@ -719,20 +719,26 @@ class Keyboard(WindowTest):
     def focused(self):
         return self.drive("focus")[0]["hwnd"]
 
+    def assert_focus(self, name, found):
+        """The focus comes to `name` (keys reach the window as input, handled when its thread
+        comes to them)."""
+        harness.poll(lambda: self.focused() == found[name]["hwnd"], timeout=5)
+        self.assertEqual(self.focused(), found[name]["hwnd"], name)
+
     def test_tab_order_space_and_alt_f4(self):
         harness.set_printers(["Zebra"])
         self.start()
         found = self.controls()
         order = ["ComboBox1", "Button1", "Button2", "SetDefaultButton", "ExtensionsEdit", "AssociateButton",
                  "RemoveAssociationButton", "ComboBox1"]  # Edit1 and the per-extension button are disabled
-        self.assertEqual(self.focused(), found[order[0]]["hwnd"])
+        self.assert_focus(order[0], found)
         for name in order[1:]:
             self.drive("keys", keys="Tab")
-            self.assertEqual(self.focused(), found[name]["hwnd"], name)
+            self.assert_focus(name, found)
         self.drive("keys", keys="Shift+Tab")
-        self.assertEqual(self.focused(), found["RemoveAssociationButton"]["hwnd"])
+        self.assert_focus("RemoveAssociationButton", found)
         self.drive("keys", keys="Tab,Tab,Tab")  # Remove association, list, "...", Print
-        self.assertEqual(self.focused(), found["Button2"]["hwnd"])
+        self.assert_focus("Button2", found)
         self.drive("keys", keys="Space")
         self.assert_message("Please select a raw file.")
         # The window takes the focus back when it is activated again after the message.

@@ -41,9 +41,10 @@ class SettingsFile : public testing::Test {
   // Which version of the file at `path` is there now.
   static TFileStamp StampOf(const fs::path& path) {
     TFileReader reader;
-    TFileStamp stamp;
-    EXPECT_TRUE(reader.Open(Narrow(path.wstring()), TFileReader::TSharing::ReadWriteDelete) && reader.Stamp(stamp));
-    return stamp;
+    EXPECT_TRUE(reader.Open(Narrow(path.wstring()), TFileReader::TSharing::ReadWriteDelete));
+    const TResult<TFileStamp> stamp = reader.Stamp();
+    EXPECT_TRUE(stamp);
+    return stamp ? stamp.Value() : TFileStamp{};
   }
 
   // Makes `folder` unwritable; false when this system offers no way to.

@@ -1,6 +1,14 @@
 // The settings file under several writers, killed writers and other programs that hold it for a
 // moment: the swap, the writers' lock, the recovery of what an earlier writer left.
+#include <windows.h>
+
+#include <aclapi.h>
+
 #include <thread>
+#include <vector>
+
+#include "base/file_io_win32.h"
+#include "base/handles_win32.h"
 
 #include "settings/atomic_write_win32.h"
 #include "settings/settings.h"
@@ -301,6 +309,72 @@ TEST_F(SettingsFile, TheSwapReplacesOnlyTheVersionItWasMadeFrom) {
     EXPECT_EQ(ReadBytes(Ini()), "fresh");
     EXPECT_EQ(Entries(Folder()), std::vector<std::string>{"vantrelo.ini"});
   }
+}
+
+// Since Windows 10 1903 a delete frees the name at once, and a superseding rename replaces a file
+// while it is held: the file a write holds for its check may by then be gone from the name, or
+// another one may stand there. Each is a change, and the write is made again on what is there.
+// Shown here: a rename away with another file put at the name.
+TEST_F(SettingsFile, TheFileHeldForTheCheckMustStillBeTheOneOfThatName) {
+  const std::wstring path = Ini().wstring();
+  auto hold = [&] {
+    return TFileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+  };
+  WriteBytes(Ini(), "[Settings]\r\nDefaultPrinter=A\r\n");
+  {
+    TFileHandle held = hold();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(HeldIsStillAt(held.Get(), path));
+    // Renamed away, and another file put at its name.
+    ASSERT_TRUE(MoveFileExW(path.c_str(), (path + L".old").c_str(), 0));
+    WriteBytes(Ini(), "[Settings]\r\nDefaultPrinter=B\r\n");
+    EXPECT_FALSE(HeldIsStillAt(held.Get(), path));
+  }
+  // A delete while it is held frees the name at once on Windows 10 1903 and later (POSIX
+  // semantics); the held file is then delete-pending or has no link. Wine keeps the name until the
+  // last handle is closed and reports the file neither, so that case is Windows's alone.
+}
+
+// A replacement keeps the file's own permissions, as ReplaceFile does: a settings file that a
+// person made readable to others stays so. Wine keeps no permissions on files (it reports the same
+// ones for every file), so which DACL a replacement gets is shown here over descriptors made in
+// memory.
+TEST(SettingsPermissions, AReplacementGetsTheFilesOwnPermissionsNotInheritedOnes) {
+  PSID users = nullptr;
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0, 0,
+                                       &users));
+  const struct {
+    const char* what;
+    bool hasDacl;
+    std::vector<BYTE> aceFlags;  // one entry for the Users group each
+    bool isProtected;
+    TDaclCarry carry;
+  } cases[] = {
+      {"no DACL at all", false, {}, false, TDaclCarry::None},
+      {"inherited entries only", true, {INHERITED_ACE, INHERITED_ACE}, false, TDaclCarry::None},
+      {"an entry of its own", true, {INHERITED_ACE, 0}, false, TDaclCarry::Unprotected},
+      {"kept from inheriting", true, {INHERITED_ACE}, true, TDaclCarry::Protected},
+      {"empty and kept from inheriting", true, {}, true, TDaclCarry::Protected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    alignas(DWORD) BYTE aclBuffer[512] = {};
+    auto* acl = reinterpret_cast<PACL>(aclBuffer);
+    ASSERT_TRUE(InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION));
+    for (BYTE flags : c.aceFlags) ASSERT_TRUE(AddAccessAllowedAceEx(acl, ACL_REVISION, flags, GENERIC_READ, users));
+    SECURITY_DESCRIPTOR sd;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+    if (c.hasDacl) {
+      ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE));
+    }
+    if (c.isProtected) {
+      ASSERT_TRUE(SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED));
+    }
+    EXPECT_EQ(DaclToCarry(&sd), c.carry);
+  }
+  FreeSid(users);
 }
 
 TEST_F(SettingsFile, ASaveInPlaceIsWaitedForByReadersAndWriters) {
