@@ -46,7 +46,9 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
   };
 
   if (target.network) {
-    if (!zpl) return cannotAsk(std::string("the printer took the job but cannot be asked whether it printed it: ") + kOnlyZpl + kAgain);
+    if (!zpl)
+      return cannotAsk(std::string("the printer took the job but cannot be asked whether it printed it: ") + kOnlyZpl +
+                       kAgain);
     TZplConversation conversation(wait, questions);
     PumpPrint(
         *source,
@@ -65,11 +67,14 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
   std::string noAddress = kOnlyZpl;
   if (zpl) {
     const TResult<std::optional<TPrinterAddress>> port = printer.PortAddress(target.name);
-    if (port && port.Value())
+    if (port && port.Value()) {
       address = *port.Value();
-    else
-      noAddress = port ? "its port gives no network address to ask it at"
-                       : "its port cannot be read: " + port.Error().text.substr(0, port.Error().text.find_last_not_of(". ") + 1);
+    } else if (port) {
+      noAddress = "its port gives no network address to ask it at";
+    } else {
+      const std::string& why = port.Error().text;
+      noAddress = "its port cannot be read: " + why.substr(0, why.find_last_not_of(". ") + 1);
+    }
   }
   if (!address && request.onlyWhenAskable) return cannotAsk({});
   const TChannelOpener ask = [&] { return OpenQuestionChannel(*address, control); };
@@ -82,8 +87,9 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
         return std::make_unique<TSpoolerSink>(printer, target.name, size, control, [&] {
           FollowSpoolerJob(printer, wait);
           if (address) return AwaitPrintedAt(ask, wait);
-          throw ENotConfirmed("the spooler has handed the job to the printer, which cannot be asked whether it printed it: " +
-                              noAddress + kAgain);
+          throw ENotConfirmed(
+              "the spooler has handed the job to the printer, which cannot be asked whether it printed it: " + noAddress +
+              kAgain);
         });
       },
       control);

@@ -71,8 +71,8 @@ void FollowSpoolerJob(TPrinter& printer, TConfirmWait& wait) {
   for (;;) {
     const TResult<std::optional<TSpoolerJob>> job = printer.ReadJob();
     if (!job)
-      throw ENotConfirmed("the job is with the spooler, which cannot be asked about it: " + WithoutStop(job.Error().text) +
-                          ". Do not send it again.");
+      throw ENotConfirmed("the job is with the spooler, which cannot be asked about it: " +
+                          WithoutStop(job.Error().text) + ". Do not send it again.");
     const TJobReading r = ReadJobStatus(job.Value());
     if (r.place == TJobPlace::Handed) {
       wait.Done();
@@ -81,8 +81,8 @@ void FollowSpoolerJob(TPrinter& printer, TConfirmWait& wait) {
     if (r.place == TJobPlace::Deleted)
       throw std::runtime_error("The job was deleted from the printer's queue before it was sent.");
     const bool held = r.place == TJobPlace::Held;
-    wait.Show(TPrintStage::WaitingPrinted,
-              held ? "Waiting for the spooler: it holds the job: " + r.text + "." : "Waiting for the spooler: the job is " + r.text + ".");
+    wait.Show(TPrintStage::WaitingPrinted, held ? "Waiting for the spooler: it holds the job: " + r.text + "."
+                                                : "Waiting for the spooler: the job is " + r.text + ".");
     if (wait.Cancelled())
       throw ENotConfirmed("stopped waiting; the job is in the printer's queue (" + r.text +
                           ") and prints on its own. Do not send it again.");

@@ -35,7 +35,8 @@ TAwaited AwaitAnswer(TStatusSession& session, const TConfirmWait& wait, bool cap
     const milliseconds left = Until(wait, bound(t.wholeAnswer));
     if (left.count() == 0) {
       if (capped && wait.Expired()) return {TStatusSession::TGot::Nothing, {}};
-      return {TStatusSession::TGot::Unreadable, "its answer was not whole " + SecondsText(t.wholeAnswer) + " after the question"};
+      return {TStatusSession::TGot::Unreadable,
+              "its answer was not whole " + SecondsText(t.wholeAnswer) + " after the question"};
     }
     got = session.AwaitHost(left);
   }
@@ -152,7 +153,8 @@ std::string NotConfirmedText(const TConfirmation& confirmation, const TConfirmWa
                                   : "shows no sign of it: it may have printed it before it was asked.") +
            kAgain;
   return prefix + "the printer has the job and reports: " + confirmation.Reports() +
-         (stopped ? "; it prints it on its own." : "; it has not printed it within " + SecondsText(wait.Request().time) + ".") +
+         (stopped ? std::string("; it prints it on its own.")
+                  : "; it has not printed it within " + SecondsText(wait.Request().time) + ".") +
          kAgain;
 }
 

@@ -103,7 +103,10 @@ TEST(SpoolerJob, EachStatusTheSpoolerReports) {
        "not confirmed: the job is still in the printer's queue (waiting in the queue) after 5 seconds. Do not send it "
        "again.",
        {}},
-      {"deleted by someone", {Job(kPrinting), Job(kDeleting | kPrinting)}, "failed: The job was deleted from the printer's queue before it was sent.", {}},
+      {"deleted by someone",
+       {Job(kPrinting), Job(kDeleting | kPrinting)},
+       "failed: The job was deleted from the printer's queue before it was sent.",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
