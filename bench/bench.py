@@ -31,6 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+import confirm_cost  # noqa: E402
 import harness  # noqa: E402
 import hot_folder  # noqa: E402
 
@@ -406,7 +407,7 @@ def render_report(figures, info):
 
 # ---- the run ----
 
-SECTIONS = ("start", "label", "big", "network", "hot", "huge", "window", "settings", "memory")
+SECTIONS = ("start", "label", "big", "network", "confirm", "hot", "huge", "window", "settings", "memory")
 
 
 def main():
@@ -529,6 +530,12 @@ def main():
             counts["network 100 MB"] = len(rounds)
             context.append(timing("context: 100 MB .prn to a network printer (`-p socket://`) / through the "
                                   "spooler", rounds, "net", "spool"))
+
+        if want("confirm"):
+            confirm_figures, counts["confirm"], confirm_notes = confirm_cost.measure(
+                sys.modules[__name__], exe, work, env, label, plans["label"])
+            context += confirm_figures
+            notes += confirm_notes
 
         if want("hot"):
             hot_figures, counts["hot folder latency"], hot_notes = hot_folder.measure(

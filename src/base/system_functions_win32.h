@@ -23,7 +23,8 @@ namespace vantrelo {
 #define VANTRELO_WINSPOOL_FUNCTIONS(F)                                                                      \
   F(EnumPrintersW) F(GetDefaultPrinterW) F(OpenPrinterW) F(ClosePrinter) F(DocumentPropertiesW)           \
   F(GetPrinterDriverW) F(StartDocPrinterW) F(StartPagePrinter) F(WritePrinter) F(EndPagePrinter)         \
-  F(EndDocPrinter) F(AbortPrinter)
+  F(EndDocPrinter) F(AbortPrinter) F(GetJobW) F(EnumJobsW)     \
+  F(XcvDataW)
 #define VANTRELO_IPHLPAPI_FUNCTIONS(F) F(GetTcpTable) F(GetTcp6Table)
 #define VANTRELO_NTDLL_FUNCTIONS(F) F(NtQueryVolumeInformationFile) F(NtQueryInformationFile)
 #define VANTRELO_USER32_FUNCTIONS(F)                                                                 \

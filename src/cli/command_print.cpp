@@ -1,7 +1,9 @@
-// -f <file> [-p <printer>]: a print from a console or script, answered on the console.
+// -f <file> [-p <printer>] [--confirm[=<seconds>]]: a print from a console or script, answered on
+// the console.
 #include "base/console.h"
 #include "base/paths.h"
 #include "cli/commands.h"
+#include "cli/confirm_option.h"
 #include "cli/stoppable_print.h"
 #include "printing/printer_address.h"
 #include "printing/printer_selection.h"
@@ -12,6 +14,17 @@ namespace vantrelo {
 
 int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   const std::string file = args.OptionValue('f');
+  std::optional<TConfirmRequest> confirm;
+  if (std::string value; args.GetLongOption("confirm", value)) {
+    const TResult<std::chrono::seconds> time = ParseConfirmTime(value);
+    if (!time) {
+      ConsoleWriteLine(time.Error().text + " Nothing was printed.");
+      return kExitPrintFailed;
+    }
+    confirm.emplace();
+    confirm->time = time.Value();
+    confirm->onWait = [](const std::string& line) { ConsoleWriteLine(line); };
+  }
   if (file.empty() || !FileExists(file)) {
     ConsoleWriteLine("The specified file does not exist!");
     return kExitFileMissing;
@@ -29,8 +42,9 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
     if (const TStatus address = CheckDirectAddress(selection.printer); !address) ConsoleWriteLine(address.Error().text);
     return kExitPrinterMissing;
   }
-  return StoppablePrint(printerObject, file, *target,
-                        [](const std::string& error) { ConsoleWriteLine("Could not print. Error: " + error); });
+  return StoppablePrint(
+      printerObject, file, *target, [](const std::string& error) { ConsoleWriteLine("Could not print. Error: " + error); },
+      confirm ? &*confirm : nullptr, [](const std::string& reports) { ConsoleWriteLine("Not confirmed: " + reports); });
 }
 
 }  // namespace vantrelo

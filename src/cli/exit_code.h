@@ -12,6 +12,9 @@ enum ExitCode : int {
   // The main window cannot be made at all (a build without its designed layout, or a system that
   // refuses the window): never 0, so that no caller takes it for success.
   kExitStartupFailed = 5,
+  // --confirm: the printer has the whole job and did not confirm, within the time, that it printed
+  // it (or cannot be asked): the job must not be sent again.
+  kExitNotConfirmed = 6,
 };
 
 }  // namespace vantrelo

@@ -12,7 +12,8 @@
 namespace vantrelo {
 
 int StoppablePrint(TPrinter& printer, const std::string& file, const TPrintTarget& target,
-                   const std::function<void(const std::string& error)>& report) {
+                   const std::function<void(const std::string& error)>& report, const TConfirmRequest* confirm,
+                   const std::function<void(const std::string& reports)>& unconfirmed) {
   TCancelToken cancel;
   TStopWatchOptions options;
   options.onStop = [&cancel](TStopCause) { cancel.Request(); };
@@ -21,14 +22,21 @@ int StoppablePrint(TPrinter& printer, const std::string& file, const TPrintTarge
   options.forcedExitCode = kExitPrintFailed;
   TStopWatch watch(std::move(options));
   std::string error;
-  bool failed = false;
+  bool failed = false, notConfirmed = false;
   try {
-    PrintRawFile(printer, file, target, {&cancel, nullptr});
+    PrintRawFile(printer, file, target, {&cancel, nullptr, confirm});
+  } catch (const ENotConfirmed& e) {
+    notConfirmed = true;
+    error = e.what();
   } catch (...) {
     failed = true;
     error = CurrentExceptionMessage();
   }
   if (!watch.ClaimOutcome()) AwaitForcedEnd();  // the watch has reported the stop
+  if (notConfirmed) {
+    if (unconfirmed) unconfirmed(error);
+    return kExitNotConfirmed;
+  }
   if (!failed) return kExitDone;
   report(error);  // before the watch ends: the session's end waits for it
   return kExitPrintFailed;

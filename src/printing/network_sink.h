@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "printing/print_pump.h"
+#include "printing/printer_channel.h"
 #include "printing/printer_address.h"
 
 namespace vantrelo {
@@ -31,6 +32,9 @@ using TAddressLookUp = std::function<std::vector<TPrinterAddress>(const TPrinter
 struct TNetworkOptions {
   TNetworkTimeouts timeouts;
   TAddressLookUp lookUp;
+  // What is said on the job's connection besides the job (a status query before and after it);
+  // none: the job alone. Kept by the caller for as long as the sink.
+  TJobConversation* conversation = nullptr;
 };
 
 // One job over one TCP connection. The job is done only when the printer has acknowledged every
@@ -51,7 +55,8 @@ class TNetworkSink final : public TPrintSink {
   TNetworkSink& operator=(const TNetworkSink&) = delete;
 
   void Write(const unsigned char* data, std::size_t count) override;
-  // Says that every byte is sent, and waits (within the bounds) until the printer has them all.
+  // Says that every byte is sent, and waits (within the bounds) until the printer has them all;
+  // with a conversation, that says when the job is done instead.
   void End() override;
   void Abort() noexcept override;
   // "The file could not be read to its end (<error>), so the job to the network printer at

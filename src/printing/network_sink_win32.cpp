@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "printing/network_connect_win32.h"
 #include "printing/network_delivery.h"
@@ -36,7 +38,11 @@ ULONGLONG Now() { return GetTickCount64(); }
 
 }  // namespace
 
-struct TNetworkSink::TConnection {
+// At most this much of what the printer sends back is kept for a conversation between two reads of
+// it (a status answer is a few hundred bytes; the reader refuses far less than this).
+constexpr std::size_t kKeepLimit = 64 * 1024;
+
+struct TNetworkSink::TConnection final : TPrinterChannel {
   TPrinterAddress address;
   TNetworkTimeouts timeouts;
   TPrintControl control;
@@ -46,6 +52,8 @@ struct TNetworkSink::TConnection {
   int chunk = INT_MAX;  // the most one send offers
   bool tail = false;    // the send buffer has been made small for the job's last bytes
   std::unique_ptr<TDelivery> delivery;
+  TJobConversation* conversation = nullptr;
+  std::string received;  // what the printer sent back, kept for the conversation
 
   [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
@@ -81,6 +89,7 @@ struct TNetworkSink::TConnection {
       const int n = recv(socket.Get(), sink, sizeof sink, 0);
       if (n > 0) {
         total += n;
+        if (conversation && received.size() < kKeepLimit) received.append(sink, static_cast<std::size_t>(n));
         continue;
       }
       if (n == 0) {
@@ -165,7 +174,35 @@ struct TNetworkSink::TConnection {
     }
   }
 
-  void Finish() {
+  // The conversation's side of the connection: a question's bytes after the job's, never counted
+  // as the job's.
+  void Send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const int n = send(socket.Get(), bytes.data(), static_cast<int>(bytes.size()), 0);
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      const int error = WSAGetLastError();
+      if (error != WSAEWOULDBLOCK) Broken(error);
+      for (;;) {
+        control.ThrowIfCancelled();
+        if (PollOnce(POLLWRNORM | POLLRDNORM) & POLLWRNORM) break;
+        Observe(false);
+        CheckStall();
+      }
+    }
+  }
+
+  std::string Receive(std::chrono::milliseconds time) override {
+    const ULONGLONG end = Now() + static_cast<ULONGLONG>(time.count());
+    while (received.empty() && !peerClosed && Now() < end) PollOnce(POLLRDNORM);
+    return std::exchange(received, std::string());
+  }
+
+  bool Closed() const override { return peerClosed && received.empty(); }
+
+  void Finish() override {
     if (shutdown(socket.Get(), SD_SEND) != 0) Broken(WSAGetLastError());
     const ULONGLONG began = Now();
     ULONGLONG allTakenAt = 0, looked = began;
@@ -230,6 +267,10 @@ TNetworkSink::TNetworkSink(const TPrinterAddress& address, std::uint64_t size, c
   c.delivery = std::make_unique<TDelivery>(size, queueBound, Now());
   if (c.watch->Counts()) c.Observe(false);
   c.Publish();
+  if (options.conversation) {
+    c.conversation = options.conversation;
+    c.conversation->BeforeJob(c);
+  }
 }
 
 TNetworkSink::~TNetworkSink() = default;
@@ -238,7 +279,18 @@ void TNetworkSink::Write(const unsigned char* data, std::size_t count) { connect
 
 void TNetworkSink::End() {
   TConnection& c = *connection_;
-  c.Finish();
+  if (!c.conversation) {
+    c.Finish();
+  } else {
+    try {
+      c.conversation->AfterJob(c);
+    } catch (const ENotConfirmed&) {
+      // The printer has the whole job: it is closed as a job that ended well.
+      CloseNormally(c.socket.Get());
+      c.socket.Reset();
+      throw;
+    }
+  }
   CloseNormally(c.socket.Get());
   c.socket.Reset();
 }

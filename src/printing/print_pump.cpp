@@ -49,6 +49,9 @@ void PumpPrint(TPrintSource& source, const TOpenSink& open, const TPrintControl&
     sink->Abort();
     control.Failed(TPrintFailure::Cancelled);
     throw;
+  } catch (const ENotConfirmed&) {
+    control.Failed(TPrintFailure::Unconfirmed);
+    throw;
   } catch (...) {
     sink->Abort();
     control.Failed(failure);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,14 @@ class EPrintCancelled : public std::runtime_error {
   EPrintCancelled() : std::runtime_error("The print was cancelled.") {}
 };
 
+// Raised when every byte went to the printer and it did not confirm, within the time, that it printed
+// the job; the message says what it reports ("the printer has the job and reports: paper out. ...").
+// The job stays with the printer: it is not aborted.
+class ENotConfirmed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Where a print that failed went wrong.
 enum class TPrintFailure : int {
   None,
@@ -39,7 +48,12 @@ enum class TPrintFailure : int {
               // was handed to it: nothing of the job went anywhere, so it may be tried again
   Printer,    // the printer (or the spooler) stopped taking the job, or did not take it whole
   Cancelled,  // it was asked to stop
+  Unconfirmed,  // the printer has the job and did not confirm that it printed it (ENotConfirmed)
 };
+
+// What a print is doing: sending the bytes, or (asked to confirm) waiting for the printer to be
+// ready before it, or for the job to be printed after it.
+enum class TPrintStage : int { Sending, WaitingReady, WaitingPrinted };
 
 // How far a print has come: written by the print's thread, read by any other (a progress bar, the
 // hot folder deciding whether a job may be tried again: only when the failure is Unreached).
@@ -47,13 +61,33 @@ struct TPrintProgress {
   std::atomic<std::uint64_t> total{0};  // the file's size, once it is open
   std::atomic<std::uint64_t> sent{0};   // the bytes the printer (or the spooler) has taken
   std::atomic<TPrintFailure> failure{TPrintFailure::None};
+  std::atomic<TPrintStage> stage{TPrintStage::Sending};
+
+  // What a wait for the printer shows ("Waiting for the printer to print the label: it reports
+  // paper out."); empty while none runs.
+  void SetWaitText(std::string text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waitText_ = std::move(text);
+  }
+  std::string WaitText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waitText_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string waitText_;
 };
+
+struct TConfirmRequest;  // printing/confirm.h
 
 // What a print listens to and tells; both optional. Handed by value: two pointers to what the
 // caller keeps for as long as the print runs.
 struct TPrintControl {
   const TCancelToken* cancel = nullptr;
   TPrintProgress* progress = nullptr;
+  // Set: the print waits until the printer confirms that it printed the job.
+  const TConfirmRequest* confirm = nullptr;
 
   bool CancelAsked() const { return cancel && cancel->Requested(); }
   // Raises EPrintCancelled once the cancel has been asked for.
@@ -109,7 +143,8 @@ using TOpenSink = std::function<std::unique_ptr<TPrintSink>()>;
 // printer never reached), sends every byte of `source` through it and ends the job. Any failure
 // after that (a read error, a sink that raises, a cancel seen between pieces) aborts the sink and
 // is raised again, recorded in the progress as the file's, the printer's or a cancel; a read
-// error is raised in the sink's words.
+// error is raised in the sink's words. A sink whose end raises ENotConfirmed has handed the
+// printer the whole job: it is not aborted, and the failure is recorded as Unconfirmed.
 void PumpPrint(TPrintSource& source, const TOpenSink& open, const TPrintControl& control = {});
 
 }  // namespace vantrelo

@@ -137,10 +137,12 @@ void TWinPrinter::BeginDoc() {
   // A driver that cannot be asked is taken for a classic one, as every printer was before.
   const TResult<std::uint32_t> driver = spooler_.DriverAttributes(handle_.Get());
   const bool xps = driver && (driver.Value() & kPrinterDriverXps);
-  if (const TStatus started = spooler_.StartDocument(handle_.Get(), xps ? kXpsPassDataType : kRawDataType); !started) {
+  const TResult<std::uint32_t> started = spooler_.StartDocument(handle_.Get(), xps ? kXpsPassDataType : kRawDataType);
+  if (!started) {
     handle_.Reset();
     throw EPrinter("The printer refused the document: " + started.Error().text);
   }
+  jobId_ = started.Value();
   if (!xps) {
     if (const TStatus page = spooler_.StartPage(handle_.Get()); !page) {
       // Ending the document would hand the spooler an empty job: it is abandoned instead.
@@ -173,6 +175,29 @@ void TWinPrinter::EndDoc() {
   // however many bytes it accepted.
   if (const TStatus ended = spooler_.EndDocument(handle_.Get()); !ended)
     throw EPrinter("The spooler did not take the document: " + ended.Error().text);
+}
+
+TResult<std::optional<TSpoolerJob>> TWinPrinter::ReadJob() {
+  if (jobId_ == 0 || !handle_) return TError{"No document of this printer is open to follow.", 0};
+  return spooler_.ReadJob(handle_.Get(), jobId_);
+}
+
+TResult<std::optional<TPrinterAddress>> TWinPrinter::PortAddress(const std::string& name) {
+  const int index = IndexOf(name);
+  if (index < 0) return TError{"Printer \"" + name + "\" doesn't exist.", 0};
+  const TSpoolerPrinter& listed = list_[static_cast<std::size_t>(index)];
+  if ((listed.Attributes & kPrinterAttributeNetwork) || listed.Port.empty()) return std::optional<TPrinterAddress>();
+  const TResult<std::optional<TPortConfig>> config = spooler_.ReadPortConfig(listed.Port);
+  if (!config) return config.Error();
+  const std::optional<TPortConfig>& c = config.Value();
+  if (!c || c->Protocol != kRawTcpProtocol || c->PortNumber < 1 || c->PortNumber > 65535)
+    return std::optional<TPrinterAddress>();
+  // The monitor's text is read as any address is (an IPv6 address in brackets): one that is no
+  // host is none.
+  const std::string host = c->Host.find(':') != std::string::npos ? "[" + c->Host + "]" : c->Host;
+  const TResult<TPrinterAddress> address = ParsePrinterAddress(host);
+  if (!address) return std::optional<TPrinterAddress>();
+  return std::optional<TPrinterAddress>(TPrinterAddress{address.Value().host, static_cast<std::uint16_t>(c->PortNumber)});
 }
 
 void TWinPrinter::AbortDoc() {

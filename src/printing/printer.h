@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "printing/printer_address.h"
 #include "printing/spooler.h"
 
 namespace vantrelo {
@@ -70,6 +72,19 @@ class TPrinter {
   // is open; raises nothing (it is called while another error is being reported).
   virtual void AbortDoc() = 0;
   virtual bool Printing() const = 0;
+
+  // The queue's id of the document begun last (0 before any): it stays in the queue after EndDoc
+  // until the spooler has handed it to the printer.
+  virtual std::uint32_t JobId() const = 0;
+  // That job as the queue holds it now; nothing once it has left the queue. An error when the
+  // spooler cannot say (the printer is no longer open included).
+  virtual TResult<std::optional<TSpoolerJob>> ReadJob() = 0;
+
+  // Where a listed printer can be asked over the network: the address of its standard TCP/IP port
+  // when that sends raw jobs (its own port number; an LPR port's raw one is not known). Nothing
+  // for any other port, and for a printer of a print server (whose port is the server's); an error
+  // when the port cannot be read.
+  virtual TResult<std::optional<TPrinterAddress>> PortAddress(const std::string& name) = 0;
 };
 
 // Closes an open printer through the spooler that opened it.
@@ -107,6 +122,9 @@ class TWinPrinter final : public TPrinter {
   void EndDoc() override;
   void AbortDoc() override;
   bool Printing() const override { return printing_; }
+  std::uint32_t JobId() const override { return jobId_; }
+  TResult<std::optional<TSpoolerJob>> ReadJob() override;
+  TResult<std::optional<TPrinterAddress>> PortAddress(const std::string& name) override;
 
  private:
   void EnsureList();
@@ -126,6 +144,7 @@ class TWinPrinter final : public TPrinter {
   bool printing_ = false;
   bool pageStarted_ = false;  // the open document has a page to end
   bool rawMode_ = false;
+  std::uint32_t jobId_ = 0;
 };
 
 }  // namespace vantrelo

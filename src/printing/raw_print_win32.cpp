@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "printing/confirmed_print.h"
 #include "printing/network_sink.h"
 #include "printing/print_file_win32.h"
 #include "printing/spooler_sink.h"
@@ -22,6 +23,10 @@ void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTa
   } catch (...) {
     control.Failed(TPrintFailure::File);
     throw;
+  }
+  if (control.confirm) {
+    PrintConfirmed(printer, *file, target, control);
+    return;
   }
   PumpPrint(*file, [&] { return OpenPrintSink(printer, target, file->Size(), control); }, control);
 }

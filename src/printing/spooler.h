@@ -21,6 +21,24 @@ struct TSpoolerPrinter {
   std::uint32_t Attributes = 0;
 };
 
+// One job in a printer's queue, as the spooler reports it (of JOB_INFO_1: Status, pStatus).
+struct TSpoolerJob {
+  std::uint32_t Status = 0;  // JOB_STATUS_* bits (spooler_job.h)
+  std::string StatusText;    // what the port monitor or the driver says of it, often nothing
+};
+
+// The configuration of a standard TCP/IP port (of PORT_DATA_1): where its printer is, and how it
+// is sent jobs.
+struct TPortConfig {
+  std::string Host;  // a host name or an IP address
+  std::uint32_t Protocol = 0;
+  std::uint32_t PortNumber = 0;
+};
+
+// PROTOCOL_RAWTCP_TYPE and PROTOCOL_LPR_TYPE of PORT_DATA_1::dwProtocol (tcpxcv.h).
+inline constexpr std::uint32_t kRawTcpProtocol = 1;
+inline constexpr std::uint32_t kLprProtocol = 2;
+
 // PRINTER_ATTRIBUTE_TS: the printer is redirected into a remote-desktop session.
 inline constexpr std::uint32_t kPrinterAttributeTs = 0x8000;
 
@@ -75,9 +93,9 @@ class TSpooler {
   // dwPrinterDriverAttributes).
   virtual TResult<std::uint32_t> DriverAttributes(TPrinterHandle printer) = 0;
 
-  // StartDocPrinter, level 1: empty document name, no output file, the given data type. An error
-  // when the spooler refuses the document.
-  virtual TStatus StartDocument(TPrinterHandle printer, const char* dataType) = 0;
+  // StartDocPrinter, level 1: empty document name, no output file, the given data type. The job's
+  // id in the printer's queue; an error when the spooler refuses the document.
+  virtual TResult<std::uint32_t> StartDocument(TPrinterHandle printer, const char* dataType) = 0;
   // StartPagePrinter.
   virtual TStatus StartPage(TPrinterHandle printer) = 0;
   // WritePrinter; `written` is what the spooler accepted (0 when it refused).
@@ -87,6 +105,15 @@ class TSpooler {
   virtual TStatus EndDocument(TPrinterHandle printer) = 0;
   // AbortPrinter: the spooler deletes the document begun, so nothing of it prints.
   virtual TStatus AbortDocument(TPrinterHandle printer) = 0;
+
+  // The job `jobId` of the printer's queue (GetJobW, level 1); nothing when the queue no longer
+  // holds it (GetJobW fails and EnumJobsW, level 1, does not list it).
+  virtual TResult<std::optional<TSpoolerJob>> ReadJob(TPrinterHandle printer, std::uint32_t jobId) = 0;
+
+  // The configuration of the port `port` as the standard TCP/IP port monitor gives it (XcvDataW
+  // "GetConfigInfo" on the handle of ",XcvPort <port>"); nothing when the port's monitor has no
+  // such configuration (a USB or a local port); an error when the port cannot be opened.
+  virtual TResult<std::optional<TPortConfig>> ReadPortConfig(const std::string& port) = 0;
 
   // Printer names are compared as the spooler compares them: whole names, letter case ignored.
   virtual bool SameName(std::string_view a, std::string_view b) = 0;

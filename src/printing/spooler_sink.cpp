@@ -5,8 +5,8 @@
 namespace vantrelo {
 
 TSpoolerSink::TSpoolerSink(TPrinter& printer, const std::string& printerName, std::uint64_t size,
-                           const TPrintControl& control)
-    : printer_(printer), size_(size), control_(control) {
+                           const TPrintControl& control, std::function<void()> afterEnd)
+    : printer_(printer), size_(size), control_(control), afterEnd_(std::move(afterEnd)) {
   printer_.SelectPrinter(printerName);
   printer_.SetRawMode(true);
   printer_.BeginDoc();
@@ -25,7 +25,10 @@ void TSpoolerSink::Write(const unsigned char* data, std::size_t count) {
   }
 }
 
-void TSpoolerSink::End() { printer_.EndDoc(); }
+void TSpoolerSink::End() {
+  printer_.EndDoc();
+  if (afterEnd_) afterEnd_();
+}
 
 void TSpoolerSink::Abort() noexcept {
   // A cut document would print half a label, or pages of garbage from a cut page description.

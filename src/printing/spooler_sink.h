@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "printing/print_pump.h"
@@ -14,7 +15,10 @@ class TSpoolerSink final : public TPrintSink {
   // Selects `printerName` (an installed printer), switches raw mode on and begins the document;
   // raises the printer object's error when any of that fails. `size` is the job's whole length,
   // for the message of a spooler that stops taking bytes.
-  TSpoolerSink(TPrinter& printer, const std::string& printerName, std::uint64_t size, const TPrintControl& control);
+  // `afterEnd`, when given, runs once the spooler has taken the ended document (following the job
+  // in its queue); what it raises is the print's outcome.
+  TSpoolerSink(TPrinter& printer, const std::string& printerName, std::uint64_t size, const TPrintControl& control,
+               std::function<void()> afterEnd = {});
   // Offers the spooler the bytes until it has taken all of them; raises "Only N of M bytes were
   // sent to the printer." when it takes none of an offer.
   void Write(const unsigned char* data, std::size_t count) override;
@@ -26,6 +30,7 @@ class TSpoolerSink final : public TPrintSink {
   std::uint64_t size_;
   TPrintControl control_;
   std::uint64_t sent_ = 0;
+  std::function<void()> afterEnd_;
 };
 
 }  // namespace vantrelo

@@ -1,6 +1,10 @@
 #include "printing/spooler_win32.h"
 
+#include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/names_win32.h"
 #include "base/system_functions_win32.h"
@@ -132,14 +136,15 @@ TResult<std::uint32_t> TWin32Spooler::DriverAttributes(TPrinterHandle printer) {
   return static_cast<std::uint32_t>(reinterpret_cast<const DRIVER_INFO_8W*>(buffer.data())->dwPrinterDriverAttributes);
 }
 
-TStatus TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
+TResult<std::uint32_t> TWin32Spooler::StartDocument(TPrinterHandle printer, const char* dataType) {
   const TWinspoolFunctions& f = Load();
   if (!f.StartDocPrinterW) return Missing();
   wchar_t docName[] = L"";
   std::wstring type = Wide(dataType);
   DOC_INFO_1W info = {docName, nullptr, type.data()};
-  if (f.StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info)) == 0) return Failed();
-  return {};
+  const DWORD job = f.StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info));
+  if (job == 0) return Failed();
+  return static_cast<std::uint32_t>(job);
 }
 
 TStatus TWin32Spooler::StartPage(TPrinterHandle printer) {
@@ -180,6 +185,122 @@ TStatus TWin32Spooler::AbortDocument(TPrinterHandle printer) {
   if (!f.AbortPrinter) return Missing();
   if (!f.AbortPrinter(printer)) return Failed();
   return {};
+}
+
+namespace {
+
+// Every job of a queue: EnumJobsW takes a count, not "all".
+constexpr DWORD kMaxQueuedJobs = 0x7FFFFFFF;
+
+// What ReadJob gives for a job the queue no longer holds.
+const std::optional<TSpoolerJob> kLeft;
+
+// JOB_INFO_1W holds pointers into its own buffer: aligned for them.
+using TJobBuffer = std::vector<unsigned long long>;
+
+TJobBuffer JobBuffer(DWORD bytes) { return TJobBuffer((bytes + sizeof(unsigned long long) - 1) / sizeof(unsigned long long)); }
+
+TSpoolerJob JobOf(const JOB_INFO_1W& info) {
+  TSpoolerJob job;
+  job.Status = info.Status;
+  if (info.pStatus) job.StatusText = Narrow(info.pStatus);
+  return job;
+}
+
+}  // namespace
+
+TResult<std::optional<TSpoolerJob>> TWin32Spooler::ReadJob(TPrinterHandle printer, std::uint32_t jobId) {
+  const TWinspoolFunctions& f = Load();
+  if (!f.GetJobW || !f.EnumJobsW) return Missing();
+  DWORD needed = 0;
+  f.GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  if (needed >= sizeof(JOB_INFO_1W)) {
+    TJobBuffer buffer = JobBuffer(needed);
+    if (f.GetJobW(printer, jobId, 1, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed))
+      return std::optional<TSpoolerJob>(JobOf(*reinterpret_cast<const JOB_INFO_1W*>(buffer.data())));
+  }
+  // GetJobW says nothing documented about a job that has left the queue: the queue is read to tell
+  // that from a failure. A job added between the two calls asks for more room; then again.
+  const TError getJobFailed = LastSystemError();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    DWORD count = 0;
+    needed = 0;
+    if (f.EnumJobsW(printer, 0, kMaxQueuedJobs, 1, nullptr, 0, &needed, &count)) return kLeft;  // empty
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return Failed();
+    TJobBuffer buffer = JobBuffer(needed);
+    if (!f.EnumJobsW(printer, 0, kMaxQueuedJobs, 1, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed, &count)) {
+      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) continue;
+      return Failed();
+    }
+    const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+      if (jobs[i].JobId == jobId) return getJobFailed;  // listed, yet GetJobW could not read it
+    return kLeft;
+  }
+  return getJobFailed;
+}
+
+namespace {
+
+// The Xcv interface of the standard TCP/IP port monitor, as tcpxcv.h of the Windows SDK lays it
+// out (the MinGW-w64 headers lack it).
+struct TConfigInfoData1 {
+  BYTE Reserved[128];
+  DWORD dwVersion;
+};
+struct TPortData1 {
+  WCHAR sztPortName[64];
+  DWORD dwVersion;
+  DWORD dwProtocol;
+  DWORD cbSize;
+  DWORD dwReserved;
+  WCHAR sztHostAddress[49];
+  WCHAR sztSNMPCommunity[33];
+  DWORD dwDoubleSpool;
+  WCHAR sztQueue[33];
+  WCHAR sztIPAddress[16];
+  BYTE Reserved[540];
+  DWORD dwPortNumber;
+  DWORD dwSNMPEnabled;
+  DWORD dwSNMPDevIndex;
+};
+
+std::string FixedText(const WCHAR* text, std::size_t size) { return Narrow(std::wstring(text, wcsnlen(text, size))); }
+
+}  // namespace
+
+TResult<std::optional<TPortConfig>> TWin32Spooler::ReadPortConfig(const std::string& port) {
+  const TWinspoolFunctions& f = Load();
+  if (!f.OpenPrinterW || !f.XcvDataW || !f.ClosePrinter) return Missing();
+  std::wstring name = L",XcvPort " + Wide(port);
+  // The monitor's documented access is SERVER_ACCESS_ADMINISTER; reading a configuration is tried
+  // with less where that is refused (a user who is no administrator).
+  HANDLE xcv = nullptr;
+  bool opened = false;
+  for (ACCESS_MASK access : {ACCESS_MASK(SERVER_ACCESS_ADMINISTER), ACCESS_MASK(SERVER_READ)}) {
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    if (f.OpenPrinterW(name.data(), &xcv, &defaults) && xcv) {
+      opened = true;
+      break;
+    }
+    if (GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
+  if (!opened) return Failed();
+  TConfigInfoData1 in = {};
+  in.dwVersion = 1;
+  TPortData1 out = {};
+  DWORD needed = 0, status = ERROR_SUCCESS;
+  const BOOL called = f.XcvDataW(xcv, L"GetConfigInfo", reinterpret_cast<BYTE*>(&in), sizeof in,
+                                 reinterpret_cast<BYTE*>(&out), sizeof out, &needed, &status);
+  f.ClosePrinter(xcv);
+  // Another monitor (a USB or a local port) does not know the call: that port has no address.
+  if (!called || status != ERROR_SUCCESS) return std::optional<TPortConfig>();
+  TPortConfig config;
+  config.Host = FixedText(out.sztHostAddress, std::size(out.sztHostAddress));
+  if (config.Host.empty()) config.Host = FixedText(out.sztIPAddress, std::size(out.sztIPAddress));
+  config.Protocol = out.dwProtocol;
+  config.PortNumber = out.dwPortNumber;
+  return std::optional<TPortConfig>(config);
 }
 
 bool TWin32Spooler::SameName(std::string_view a, std::string_view b) { return SameTextIgnoreCase(a, b); }

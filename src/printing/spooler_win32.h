@@ -27,12 +27,14 @@ class TWin32Spooler final : public TSpooler {
   void Close(TPrinterHandle printer) override;
   TStatus ReadDeviceSettings(TPrinterHandle printer, const std::string& name) override;
   TResult<std::uint32_t> DriverAttributes(TPrinterHandle printer) override;
-  TStatus StartDocument(TPrinterHandle printer, const char* dataType) override;
+  TResult<std::uint32_t> StartDocument(TPrinterHandle printer, const char* dataType) override;
   TStatus StartPage(TPrinterHandle printer) override;
   TStatus Write(TPrinterHandle printer, const void* data, std::uint32_t count, std::uint32_t& written) override;
   TStatus EndPage(TPrinterHandle printer) override;
   TStatus EndDocument(TPrinterHandle printer) override;
   TStatus AbortDocument(TPrinterHandle printer) override;
+  TResult<std::optional<TSpoolerJob>> ReadJob(TPrinterHandle printer, std::uint32_t jobId) override;
+  TResult<std::optional<TPortConfig>> ReadPortConfig(const std::string& port) override;
   bool SameName(std::string_view a, std::string_view b) override;
 
  private:

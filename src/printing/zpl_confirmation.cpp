@@ -6,6 +6,7 @@ TConfirmation::TConfirmation(std::optional<std::uint64_t> labelCountBefore) : la
 
 void TConfirmation::Read(const TReading& reading) {
   if (state_ == TConfirmState::Confirmed) return;
+  silent_ = false;
   const TPrinterStatus& s = reading.status;
   const bool counted = labelCountBefore_ && reading.labelCount && *reading.labelCount > *labelCountBefore_;
   if (s.HoldsWork() || counted) seen_ = true;
@@ -34,6 +35,7 @@ void TConfirmation::Read(const TReading& reading) {
 
 void TConfirmation::NoAnswer() {
   if (state_ == TConfirmState::Confirmed) return;
+  silent_ = true;
   // Some printers fall silent while their paper is out or their head is open: the last fault
   // they reported still stands.
   if (!lastFault_.empty()) {

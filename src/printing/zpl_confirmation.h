@@ -52,6 +52,8 @@ class TConfirmation {
   const std::string& Reports() const { return reports_; }
   // A reading has shown the job in the printer.
   bool JobSeen() const { return seen_; }
+  // No answer has come since the last reading (or none at all yet).
+  bool Silent() const { return silent_; }
 
  private:
   std::optional<std::uint64_t> labelCountBefore_;
@@ -59,6 +61,7 @@ class TConfirmation {
   std::string reports_ = "no answer yet";
   std::string lastFault_;
   bool seen_ = false;
+  bool silent_ = true;
 };
 
 }  // namespace vantrelo

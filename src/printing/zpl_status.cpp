@@ -169,6 +169,20 @@ bool IsZplJob(std::string_view b) {
   return b.size() >= 3 && (b[0] == '^' || b[0] == '~') && IsUpper(b[1]) && (IsUpper(b[2]) || IsDigit(b[2]));
 }
 
+void TZplQueryScan::Feed(std::string_view bytes) {
+  auto alnum = [](char c) { return IsUpper(c) || IsDigit(c) || (c >= 'a' && c <= 'z'); };
+  for (char c : bytes) {
+    const char w0 = before_[0], w1 = before_[1], w2 = before_[2];  // ... w0 w1 w2 c
+    const auto is = [](char x, char upper) { return x == upper || x == upper - 'A' + 'a'; };  // either case
+    if (is(w2, 'H') && is(c, 'S') && !alnum(w1)) ++hostQuestions_;  // "<prefix>HS"
+    // "<prefix>CT<x>", "<prefix>CC<x>": a prefix set to a letter or a digit
+    if (is(w1, 'C') && (is(w2, 'T') || is(w2, 'C')) && !alnum(w0) && alnum(c)) uncountable_ = true;
+    before_[0] = w1;
+    before_[1] = w2;
+    before_[2] = c;
+  }
+}
+
 void TStatusReader::Fail(std::string error) {
   if (error_.empty()) error_ = std::move(error);
   frame_.clear();

@@ -28,6 +28,25 @@ inline constexpr std::string_view kExtendedStatusQuery = "~HQES";
 // command, but a query after it may not be understood: it then gets no answer, never a wrong one.
 bool IsZplJob(std::string_view firstBytes);
 
+// What a job itself asks the printer, counted as its bytes go by (in pieces of any size): a job
+// may hold status questions of its own, whose answers come on its connection before those to the
+// questions after it. Counted generously: "HS" after any byte that is no letter or digit is a host
+// status question (the control prefix can be changed), and a prefix changed to a letter or a digit
+// makes the job's questions uncountable. Counting one too many only makes an answer look older
+// than it is, which never confirms a job too early.
+class TZplQueryScan {
+ public:
+  void Feed(std::string_view bytes);
+  int HostQuestions() const { return hostQuestions_; }
+  // The job sets a control or format prefix that the count cannot follow.
+  bool Uncountable() const { return uncountable_; }
+
+ private:
+  char before_[3] = {'\n', '\n', '\n'};  // the last three bytes, the latest last
+  int hostQuestions_ = 0;
+  bool uncountable_ = false;
+};
+
 // The three strings of a ~HS answer, field by field, as the ZPL programming guide lays them out:
 // 1 `aaa,b,c,dddd,eee,f,g,h,iii,j,k,l`, 2 `mmm,n,o,p,q,r,s,t,uuuuuuuu,v,www`, 3 `xxxx,y`.
 struct THostStatus {

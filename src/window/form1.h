@@ -13,6 +13,7 @@
 #include "base/options.h"
 #include "base/session_end_win32.h"
 #include "base/stop_watch_win32.h"
+#include "printing/confirm.h"
 #include "printing/print_pump.h"
 #include "printing/printer.h"
 #include "settings/settings.h"
@@ -107,6 +108,8 @@ class TForm1 : public TForm {
   // The running print's, shared with its thread: they outlive it (the task is destroyed first).
   std::unique_ptr<TCancelToken> printCancel_;
   std::unique_ptr<TPrintProgress> printProgress_;
+  // A ZPL file to a printer that can be asked waits until the printer confirms it.
+  std::unique_ptr<TConfirmRequest> printConfirm_;
   TBackgroundTask print_;
   TSessionEndGuard sessionEnd_;
 };

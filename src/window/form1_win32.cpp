@@ -291,10 +291,16 @@ void TForm1::Button2Click() {
   const std::string file = Edit1->Text(), printerName = ComboBox1->SelectedText();
   printCancel_ = std::make_unique<TCancelToken>();
   printProgress_ = std::make_unique<TPrintProgress>();
+  printConfirm_ = std::make_unique<TConfirmRequest>();
+  printConfirm_->onlyWhenAskable = true;
+  // A printer on the network answers within milliseconds: one that has not in a second is taken
+  // for one that cannot be asked, and the print goes on without.
+  printConfirm_->timings.answer = std::chrono::seconds(1);
   SetPrinting(true);
   try {
     print_.Start(
-        [this, file, printerName, settingsFile = settingsFile_, control = TPrintControl{printCancel_.get(), printProgress_.get()}] {
+        [this, file, printerName, settingsFile = settingsFile_,
+         control = TPrintControl{printCancel_.get(), printProgress_.get(), printConfirm_.get()}] {
           // A printer listed here is an installed one or a network one of the settings; one that is
           // neither by now goes to the spooler, which says it does not exist.
           TSettingsSnapshot settings(settingsFile);
@@ -341,9 +347,14 @@ void TForm1::ShowProgress() {
 void TForm1::UpdateProgress() {
   if (!PrintProgressBar || !printProgress_) return;
   const std::uint64_t total = printProgress_->total.load(), sent = std::min(printProgress_->sent.load(), total);
-  const int permille = total ? static_cast<int>(sent * 1000 / total) : 0;
-  const std::string text = "Printing: " + GroupedNumber(sent) + " of " + GroupedNumber(total) + " bytes (" +
-                           std::to_string(permille / 10) + " %)";
+  int permille = total ? static_cast<int>(sent * 1000 / total) : 0;
+  std::string text = "Printing: " + GroupedNumber(sent) + " of " + GroupedNumber(total) + " bytes (" +
+                     std::to_string(permille / 10) + " %)";
+  // Waiting for the printer: to be ready (nothing sent yet), or to print the job (all of it sent).
+  if (const TPrintStage stage = printProgress_->stage.load(); stage != TPrintStage::Sending) {
+    text = printProgress_->WaitText();
+    permille = stage == TPrintStage::WaitingPrinted ? 1000 : 0;
+  }
   if (PrintProgressLabel->Caption() != text) PrintProgressLabel->SetCaption(text);
   PrintProgressBar->SetPosition(permille);
 }
@@ -365,11 +376,15 @@ void TForm1::PrintEnded() {
   ShutdownBlockReasonDestroy(Handle());
   shutdownReason_.clear();
   const bool cancelled = printProgress_ && printProgress_->failure.load() == TPrintFailure::Cancelled;
+  const bool unconfirmed = printProgress_ && printProgress_->failure.load() == TPrintFailure::Unconfirmed;
   const bool cancelAsked = printCancel_ && printCancel_->Requested();
   SetPrinting(false);
   if (!error && cancelAsked && !stoppedFromOutside_) {
     // The printer had every byte and took the job before the cancel could stop it.
     ShowMessage("The print could not be cancelled: the printer had already taken all of it.");
+  } else if (error && unconfirmed) {
+    // The printer has the job: what it reports, and that the label prints once that is put right.
+    if (!stoppedFromOutside_) ShowMessage("The label has not come out yet: " + *error);
   } else if (error) {
     if (cancelled) {
       // Stopped from the console: the window closes as asked, without a box that waits for a click.

@@ -196,7 +196,9 @@ class NetworkPrinters(harness.TestCase):
         harness.driver("wait-gone", hwnd=dialog["hwnd"], timeout=8000)
         drive("select", id=combo["id"], item="Dock Zebra")
         drive("click", id=button["Print"]["id"])
-        self.assertEqual(self.printed_here(), [LABEL])
+        # The window asks a printer of a ZPL label how it is first; this one does not answer, so the
+        # label goes as without a confirmation, after the question.
+        self.assertEqual(self.printed_here(), [b"~HS~HQES" + LABEL])
         drive("close")
         self.assertEqual(app.wait(15), 0)
         self.assertEqual(harness.jobs_by_printer(), {})

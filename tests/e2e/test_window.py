@@ -112,7 +112,7 @@ class WindowTest(harness.TestCase):
             elif cls == "static":
                 name = {"Printer:": "Label2", "Raw File:": "Label1",
                         "File extensions (comma separated):": "ExtensionsLabel"}.get(text)
-                if text.startswith("Printing: "):
+                if text.startswith("Printing: ") or text.startswith("Waiting for the printer"):
                     name = "PrintProgressLabel"
             elif cls == "msctls_progress32":
                 name = "PrintProgressBar"

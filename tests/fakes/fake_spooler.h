@@ -28,6 +28,7 @@ class TFakeSpooler final : public TSpooler {
     bool PageEnded = false;
     bool Ended = false;
     bool Aborted = false;        // deleted by AbortPrinter: nothing of it prints
+    std::uint32_t JobId = 0;     // its id in the queue
   };
 
   // ---- what the spooler reports ----
@@ -55,6 +56,13 @@ class TFakeSpooler final : public TSpooler {
   std::map<std::uint64_t, int> Probes;           // document offsets whose byte is recorded (-1: not seen)
   std::function<void()> OnStartDocument;         // runs when a document is begun
   std::function<void(const TDocument&)> OnWrite;  // runs after each write, with the document
+  // What the queue reports of a job, one entry for each ReadJob in turn (the last one repeats);
+  // nothing: the job has left the queue. Empty: every job leaves the queue at once.
+  std::vector<std::optional<TSpoolerJob>> JobReports;
+  bool FailReadJob = false;  // ReadJob fails ("The RPC server is unavailable.")
+  // The standard TCP/IP ports' configurations, by port name; any other port has none.
+  std::map<std::string, TPortConfig> PortConfigs;
+  std::set<std::string> FailPortConfig;  // ports that cannot be opened ("Access is denied.")
   // Calls that raise std::runtime_error("spooler fault") instead of answering, by the first word
   // of their record ("Enum", "Settings", ...): a wrapper that runs out of memory, say.
   std::set<std::string> Raise;
@@ -111,16 +119,17 @@ class TFakeSpooler final : public TSpooler {
     if (!DriverAttributesReported) return TError{"The printer driver is unknown.", 1797};
     return *DriverAttributesReported;
   }
-  TStatus StartDocument(TPrinterHandle printer, const char* dataType) override {
+  TResult<std::uint32_t> StartDocument(TPrinterHandle printer, const char* dataType) override {
     Record(std::string("StartDoc ") + dataType);
     if (OnStartDocument) OnStartDocument();
     if (RefuseDocument) return TError{"Access is denied.", 5};
     TDocument doc;
     doc.Printer = State(printer).Name;
     doc.DataType = dataType;
+    doc.JobId = nextJob_++;
     Documents.push_back(std::move(doc));
     State(printer).Document = static_cast<int>(Documents.size()) - 1;
-    return {};
+    return Documents.back().JobId;
   }
   TStatus StartPage(TPrinterHandle) override {
     Record("StartPage");
@@ -164,6 +173,21 @@ class TFakeSpooler final : public TSpooler {
     State(printer).Document = -1;
     return {};
   }
+  TResult<std::optional<TSpoolerJob>> ReadJob(TPrinterHandle printer, std::uint32_t jobId) override {
+    Record("ReadJob " + std::to_string(jobId));
+    State(printer);  // an open printer only
+    if (FailReadJob) return TError{"The RPC server is unavailable.", 1722};
+    if (JobReports.empty()) return std::optional<TSpoolerJob>();
+    const std::size_t at = std::min(jobReads_++, JobReports.size() - 1);
+    return JobReports[at];
+  }
+  TResult<std::optional<TPortConfig>> ReadPortConfig(const std::string& port) override {
+    Record("PortConfig " + port);
+    if (FailPortConfig.count(port)) return TError{"Access is denied.", 5};
+    const auto found = PortConfigs.find(port);
+    if (found == PortConfigs.end()) return std::optional<TPortConfig>();
+    return std::optional<TPortConfig>(found->second);
+  }
   bool SameName(std::string_view a, std::string_view b) override { return NameComparison(a, b); }
 
  private:
@@ -181,6 +205,8 @@ class TFakeSpooler final : public TSpooler {
 
   std::map<std::uintptr_t, THandleState> handles_;
   std::uintptr_t nextHandle_ = 0;
+  std::uint32_t nextJob_ = 7;
+  std::size_t jobReads_ = 0;
 };
 
 // Printers as the spooler reports them: local ones on USB ports unless a port is given.

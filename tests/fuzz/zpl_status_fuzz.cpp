@@ -1,7 +1,8 @@
 // Any bytes as a printer's answers to ~HS and ~HQES: split into pieces anywhere (the first byte
 // picks the splits), they give the same answers and the same error as fed whole; every value
 // stays within its field's width; and the answers, read one after another on another connection,
-// never confirm a job that no answer showed; an error is one line of text.
+// never confirm a job that no answer showed; an error is one line of text. The same bytes as a job:
+// its own status questions are counted alike whole and in pieces.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pieces.End();
   Check(Drain(pieces) == answers, "the same answers in pieces as whole");
   Check(pieces.Error() == whole.Error(), "the same error in pieces as whole");
+
+  TZplQueryScan scanWhole, scanPieces;
+  scanWhole.Feed(bytes);
+  for (std::size_t at = 0, n = 1 + splits % 7; at < bytes.size(); at += n) scanPieces.Feed(bytes.substr(at, n));
+  Check(scanWhole.HostQuestions() == scanPieces.HostQuestions() && scanWhole.Uncountable() == scanPieces.Uncountable(),
+        "a job's questions counted alike whole and in pieces");
+  Check(scanWhole.HostQuestions() <= static_cast<int>(bytes.size() / 2), "at most a question for every two bytes");
   Check(whole.Failed() || answers.size() <= TStatusReader::kMaxWaitingAnswers, "at most the waiting answers");
   for (char c : whole.Error()) Check(c >= 0x20 && c <= 0x7E, "an error is one line of printable text");
 

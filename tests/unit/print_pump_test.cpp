@@ -23,6 +23,7 @@ struct TSinkLog {
   std::string bytes;
   std::optional<int> failAt;  // this write (from 0) fails
   bool failEnd = false;
+  bool unconfirmed = false;  // the end raises ENotConfirmed: the printer has the job
   bool ended = false, aborted = false;
   std::function<void(std::size_t)> onWrite;
 };
@@ -41,6 +42,7 @@ class TFakeSink final : public TPrintSink {
   }
   void End() override {
     if (log_.failEnd) throw std::runtime_error("The spooler did not take the document");
+    if (log_.unconfirmed) throw ENotConfirmed("the printer has the job and reports: paper out.");
     log_.ended = true;
   }
   void Abort() noexcept override { log_.aborted = true; }
@@ -130,6 +132,19 @@ TEST(PrintPump, AnyFailureAbortsTheJobAndSaysWhoseItWas) {
     EXPECT_EQ(progress.failure.load(), c.failure);
     EXPECT_EQ(progress.sent.load(), c.sent);
   }
+}
+
+// The printer has every byte and has not confirmed the job: aborting it now would not take it back
+// from the printer, and could cut a job still in its buffer.
+TEST(PrintPump, AJobThePrinterHasButDidNotConfirmIsNotAborted) {
+  TFakePrintSource source(Expected(kPiece + 1));
+  TSinkLog sink;
+  sink.unconfirmed = true;
+  TPrintProgress progress;
+  EXPECT_THROW(Pump(source, sink, {nullptr, &progress}), ENotConfirmed);
+  EXPECT_FALSE(sink.aborted);
+  EXPECT_EQ(progress.failure.load(), TPrintFailure::Unconfirmed);
+  EXPECT_EQ(progress.sent.load(), kPiece + 1);
 }
 
 TEST(PrintPump, ASinkThatCannotBeOpenedIsAPrinterNeverReached) {

@@ -467,3 +467,38 @@ TEST(PrinterHandles, EveryPrinterOpenedIsClosedWhenThePrinterObjectGoes) {
 
 }  // namespace
 }  // namespace vantrelo
+
+namespace vantrelo {
+namespace {
+
+// Where an installed printer can be asked: only a standard TCP/IP port that sends raw jobs gives an
+// address, with its own port number.
+TEST(PrinterPort, OnlyARawTcpIpPortGivesAnAddress) {
+  TFakeSpooler spooler;
+  spooler.Reported = {LocalPrinter("Zebra", "IP_10.0.0.7"), LocalPrinter("Lpr", "IP_10.0.0.8"),
+                      LocalPrinter("Usb"), LocalPrinter("Six", "IP_fe80::1"), LocalPrinter("Odd", "IP_odd"),
+                      LocalPrinter("Locked", "IP_locked"), SharedPrinter("\\\\srv\\Zebra")};
+  spooler.PortConfigs = {{"IP_10.0.0.7", {"10.0.0.7", kRawTcpProtocol, 6101}},
+                         {"IP_10.0.0.8", {"10.0.0.8", kLprProtocol, 515}},
+                         {"IP_fe80::1", {"fe80::1", kRawTcpProtocol, 9100}},
+                         {"IP_odd", {"bad host!", kRawTcpProtocol, 9100}}};
+  spooler.FailPortConfig = {"IP_locked"};
+  TWinPrinter printer(spooler);
+  auto text = [&](const std::string& name) {
+    const TResult<std::optional<TPrinterAddress>> a = printer.PortAddress(name);
+    if (!a) return "error: " + a.Error().text;
+    return a.Value() ? a.Value()->Text() : std::string("none");
+  };
+  EXPECT_EQ(text("zebra"), "10.0.0.7:6101");
+  EXPECT_EQ(text("Lpr"), "none");
+  EXPECT_EQ(text("Usb"), "none");
+  EXPECT_EQ(text("Six"), "[fe80::1]:9100");
+  EXPECT_EQ(text("Odd"), "none");
+  EXPECT_EQ(text("Locked"), "error: Access is denied.");
+  EXPECT_EQ(text("\\\\srv\\Zebra"), "none");  // its port is the server's
+  EXPECT_FALSE(spooler.Called("PortConfig IP_10.0.0.5"));
+  EXPECT_EQ(text("Nobody"), "error: Printer \"Nobody\" doesn't exist.");
+}
+
+}  // namespace
+}  // namespace vantrelo

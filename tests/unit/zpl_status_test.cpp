@@ -54,6 +54,35 @@ THostStatus ReadHost(const std::string& bytes) {
   return std::get<THostStatus>(answers[0]);
 }
 
+// The job's own status questions, however its bytes are cut: one too many is safe, one too few is
+// not.
+TEST(ZplJob, TheJobsOwnStatusQuestionsAreCounted) {
+  const struct {
+    std::string bytes;
+    int questions;
+    bool uncountable;
+  } cases[] = {
+      {"^XA^FDlabel^FS^XZ", 0, false},
+      {"^XA^FDlabel^FS^XZ~HS", 1, false},
+      {"~HS~HQES^XA^XZ~hs", 2, false},
+      {"^XA^FDFISHSTICKS HS^FS^XZ", 1, false},   // "HS" after a blank: counted, to be safe
+      {"CT~~CD,~CC^~CT~^XA~HS^XZ", 1, false},    // the drivers' preamble keeps the prefixes
+      {"^XA^CT+^XZ+HS", 1, false},               // another prefix that is no letter: still counted
+      {"^XA~CTA^XZAHS", 0, true},                // a letter as the prefix: not countable
+      {"^XA^ccz^XZ", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TZplQueryScan whole, bytewise;
+    whole.Feed(c.bytes);
+    for (char b : c.bytes) bytewise.Feed(std::string_view(&b, 1));
+    EXPECT_EQ(whole.HostQuestions(), c.questions);
+    EXPECT_EQ(whole.Uncountable(), c.uncountable);
+    EXPECT_EQ(bytewise.HostQuestions(), c.questions);
+    EXPECT_EQ(bytewise.Uncountable(), c.uncountable);
+  }
+}
+
 TEST(ZplJob, OnlyAJobWhoseFirstCommandIsZplMayBeAsked) {
   const struct {
     std::string bytes;

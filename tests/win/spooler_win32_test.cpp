@@ -50,6 +50,8 @@ TEST(Win32Spooler, AMissingSpoolerFunctionReportsItselfNotAStaleError) {
          return reason(wrote);
        }},
       {"Open", [&] { return reason(spooler.Open("Label1")); }},
+      {"ReadJob", [&] { return reason(spooler.ReadJob(nullptr, 7)); }},
+      {"ReadPortConfig", [&] { return reason(spooler.ReadPortConfig("LPT1:")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
@@ -59,6 +61,20 @@ TEST(Win32Spooler, AMissingSpoolerFunctionReportsItselfNotAStaleError) {
   EXPECT_TRUE(spooler.EnumerateLocalPrinters().empty());
   EXPECT_TRUE(spooler.EnumeratePrinterNames().empty());
   EXPECT_EQ(spooler.DefaultPrinterName(), "");
+}
+
+// A port's address is read from the standard TCP/IP port monitor only: the local port LPT1: (there
+// on Windows and under Wine) opens, but its monitor does not know the call, so it has no address;
+// a port that does not exist cannot be opened. (No standard TCP/IP port exists under Wine: its
+// configuration is read over the fake spooler.)
+TEST(Win32Spooler, OnlyAStandardTcpIpPortHasAnAddress) {
+  TWin32Spooler spooler;
+  const TResult<std::optional<TPortConfig>> local = spooler.ReadPortConfig("LPT1:");
+  ASSERT_TRUE(local.Ok()) << local.Error().text;
+  EXPECT_FALSE(local.Value().has_value());
+  const TResult<std::optional<TPortConfig>> missing = spooler.ReadPortConfig("VANTRELO_NO_SUCH_PORT");
+  ASSERT_FALSE(missing.Ok());  // Wine says ERROR_UNKNOWN_PORT
+  EXPECT_NE(missing.Error().code, 0ul);
 }
 
 // The list made from level 2 (local printers) and level 4 (every name) is the one a single level 2
