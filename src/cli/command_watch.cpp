@@ -76,7 +76,12 @@ int UnwatchCommand(const std::string& folder) {
     ConsoleWriteLine("--unwatch needs a folder: --unwatch=<folder>.");
     return kExitPrinterMissing;
   }
-  ConsoleWriteLine(UnwatchFolder(folder));
+  const TResult<std::string> line = UnwatchFolder(folder);
+  if (!line) {
+    ConsoleWriteLine(line.Error().text);
+    return kExitPrintFailed;
+  }
+  ConsoleWriteLine(line.Value());
   return kExitDone;
 }
 

@@ -38,7 +38,7 @@ TStatus CheckWatchedFolder(const std::string& folder);
 int WatchFolder(TPrinter& printer, const THotFolderOptions& options);
 
 // Tells the watchers of `folder` in this Windows session to stop and waits for them (bounded);
-// returns the line to say.
-std::string UnwatchFolder(const std::string& folder);
+// returns the line to say, or an error when a watcher runs that this process may not stop.
+TResult<std::string> UnwatchFolder(const std::string& folder);
 
 }  // namespace vantrelo

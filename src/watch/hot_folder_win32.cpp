@@ -442,14 +442,9 @@ int WatchFolder(TPrinter& printer, const THotFolderOptions& options) {
   return hotFolder.Run();
 }
 
-std::string UnwatchFolder(const std::string& folder) {
+TResult<std::string> UnwatchFolder(const std::string& folder) {
   // Longer than a watcher waits for a print to end after a stop (then it ends all the same).
-  const TUnwatchResult result = StopWatchers(WatchedFolderKey(folder), 90000);
-  if (result.asked == 0) return "No watcher of " + folder + " runs in this Windows session.";
-  const std::string watchers = std::to_string(result.asked) + (result.asked == 1 ? " watcher" : " watchers");
-  if (result.stopped == result.asked) return "Stopped " + watchers + " of " + folder + ".";
-  return "Asked " + watchers + " of " + folder + " to stop; " + std::to_string(result.asked - result.stopped) +
-         " still finishing a print.";
+  return UnwatchLine(folder, StopWatchers(WatchedFolderKey(folder), 90000));
 }
 
 }  // namespace vantrelo

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace vantrelo {
 
 // Watchers of one folder at most at once, in one session.
@@ -17,5 +19,15 @@ inline constexpr int kWatcherSlots = 64;
 // go) and its stop event, both in the session's own namespace.
 std::string WatcherPresenceName(std::string_view folderKey, int slot);
 std::string WatcherStopName(std::string_view folderKey, int slot);
+
+// What an --unwatch found.
+struct TUnwatchResult {
+  int asked = 0;    // watchers told to stop
+  int stopped = 0;  // of them, those that ended within the wait
+  int refused = 0;  // watchers whose objects this process may not open (started with other rights)
+};
+
+// The line an --unwatch of `folder` says; an error when a watcher runs that it may not stop.
+TResult<std::string> UnwatchLine(const std::string& folder, const TUnwatchResult& result);
 
 }  // namespace vantrelo

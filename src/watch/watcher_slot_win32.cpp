@@ -35,14 +35,33 @@ TWatcherSlot::~TWatcherSlot() {
   if (presence_) ReleaseMutex(presence_.Get());
 }
 
-TUnwatchResult StopWatchers(const std::string& folderKey, unsigned long waitMs) {
+const TWatcherOpening& SystemWatcherOpening() {
+  static const TWatcherOpening opening{
+      [](const std::string& name) { return OpenMutexW(SYNCHRONIZE, FALSE, Wide(name).c_str()); },
+      [](const std::string& name) { return OpenEventW(EVENT_MODIFY_STATE, FALSE, Wide(name).c_str()); }};
+  return opening;
+}
+
+TUnwatchResult StopWatchers(const std::string& folderKey, unsigned long waitMs, const TWatcherOpening& opening) {
   TUnwatchResult result;
   std::vector<TObjectHandle> running;
   for (int slot = 0; slot < kWatcherSlots; ++slot) {
-    TObjectHandle presence(OpenMutexW(SYNCHRONIZE, FALSE, Wide(WatcherPresenceName(folderKey, slot)).c_str()));
-    if (!presence) continue;
-    TObjectHandle stop(OpenEventW(EVENT_MODIFY_STATE, FALSE, Wide(WatcherStopName(folderKey, slot)).c_str()));
-    if (!stop || !SetEvent(stop.Get())) continue;
+    // A name that is not there is a free slot; one that is there but refused is a watcher all the
+    // same, of other rights, which this process cannot stop.
+    TObjectHandle presence(opening.presence(WatcherPresenceName(folderKey, slot)));
+    if (!presence) {
+      if (GetLastError() == ERROR_ACCESS_DENIED) ++result.refused;
+      continue;
+    }
+    TObjectHandle stop(opening.stop(WatcherStopName(folderKey, slot)));
+    if (!stop) {
+      if (GetLastError() == ERROR_ACCESS_DENIED) ++result.refused;
+      continue;
+    }
+    if (!SetEvent(stop.Get())) {
+      ++result.refused;
+      continue;
+    }
     ++result.asked;
     running.push_back(std::move(presence));
   }

@@ -4,9 +4,11 @@
 // an event that stayed set would stop the next watcher of the folder too.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/handles_win32.h"
+#include "watch/watcher_names.h"
 
 namespace vantrelo {
 
@@ -31,12 +33,18 @@ class TWatcherSlot {
   TObjectHandle stop_;
 };
 
-struct TUnwatchResult {
-  int asked = 0;    // watchers told to stop
-  int stopped = 0;  // of them, those that ended within the wait
+// How --unwatch opens a watcher's objects by name; each returns null with the reason in
+// GetLastError. The system's calls, or a test's refusals: a watcher started with other rights (an
+// administrator's console, another user) made its objects with a default DACL and an integrity
+// label that a normal console's process may not open.
+struct TWatcherOpening {
+  std::function<HANDLE(const std::string& name)> presence;  // SYNCHRONIZE on the presence mutex
+  std::function<HANDLE(const std::string& name)> stop;      // EVENT_MODIFY_STATE on the stop event
 };
+const TWatcherOpening& SystemWatcherOpening();
 
 // Asks every watcher of the folder with this key to stop, and waits up to `waitMs` for them to end.
-TUnwatchResult StopWatchers(const std::string& folderKey, unsigned long waitMs);
+TUnwatchResult StopWatchers(const std::string& folderKey, unsigned long waitMs,
+                            const TWatcherOpening& opening = SystemWatcherOpening());
 
 }  // namespace vantrelo

@@ -94,5 +94,31 @@ TEST(HotFolderNames, EachFolderHasItsOwnKeyAndEachWatcherItsOwnObjects) {
   EXPECT_EQ(WatcherStopName(key, 3), "Local\\Vantrelo.Unwatch." + key + ".3");
 }
 
+// What --unwatch says, and when it is no success: a watcher of other rights still runs.
+TEST(HotFolderNames, UnwatchSaysWhatItStoppedAndWhatItMayNotStop) {
+  const std::string refusal =
+      "runs that this console may not stop: it was started with other rights (a console run as administrator, "
+      "or another user). Stop it from a console like the one that started it.";
+  const struct {
+    TUnwatchResult found;
+    bool ok;
+    std::string line;
+  } cases[] = {
+      {{0, 0, 0}, true, "No watcher of C:\\In runs in this Windows session."},
+      {{2, 2, 0}, true, "Stopped 2 watchers of C:\\In."},
+      {{1, 0, 0}, true, "Asked 1 watcher of C:\\In to stop; 1 still finishing a print."},
+      {{0, 0, 1}, false, "A watcher of C:\\In " + refusal},
+      {{1, 1, 1}, false, "Stopped 1 watcher of C:\\In. A watcher of C:\\In " + refusal},
+      {{0, 0, 2}, false,
+       "2 watchers of C:\\In run that this console may not stop: they were started with other rights (a console "
+       "run as administrator, or another user). Stop them from a console like the one that started them."},
+  };
+  for (const auto& c : cases) {
+    const TResult<std::string> line = UnwatchLine("C:\\In", c.found);
+    EXPECT_EQ(static_cast<bool>(line), c.ok) << c.line;
+    EXPECT_EQ(line ? line.Value() : line.Error().text, c.line);
+  }
+}
+
 }  // namespace
 }  // namespace vantrelo

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "base/handles_win32.h"
@@ -21,6 +23,7 @@
 #include "watch/claimed_print_win32.h"
 #include "watch/folder_files_win32.h"
 #include "watch/folder_notifications_win32.h"
+#include "watch/hot_folder.h"
 #include "watch/put_aside_win32.h"
 #include "watch/watcher_names.h"
 #include "watch/watcher_slot_win32.h"
@@ -270,6 +273,42 @@ TEST(HotFolderWatchers, AStopReachesOnlyTheWatchersRunningWhenItIsGiven) {
   EXPECT_EQ(StopWatchers(key, 10000).stopped, 1);
   next.End();
   EXPECT_TRUE(next.stopped);
+}
+
+// A watcher started with other rights (an administrator's console) made objects this process may
+// not open: Wine keeps no such rights, so the refusals come through the seam, on top of a real
+// watcher's names. A refused watcher is counted, never asked, and a name not there is no watcher.
+TEST(HotFolderWatchers, AWatcherOfOtherRightsIsCountedAsOneThatMayNotBeStopped) {
+  const std::string folder = "C:\\Hot Folder Rights " + std::to_string(GetTickCount64());
+  const std::string key = WatchedFolderKey(folder);
+  const TWatcherOpening& system = SystemWatcherOpening();
+  // What is there is refused; what is not there stays not found.
+  const auto refusing = [](const std::function<HANDLE(const std::string&)>& open) {
+    return [open](const std::string& name) -> HANDLE {
+      const HANDLE h = open(name);
+      if (!h) return nullptr;
+      CloseHandle(h);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    };
+  };
+  const struct {
+    const char* what;
+    TWatcherOpening opening;
+  } cases[] = {
+      {"presence refused", {refusing(system.presence), system.stop}},
+      {"stop event refused", {system.presence, refusing(system.stop)}},
+  };
+  TTestWatcher watcher(key);
+  for (const auto& c : cases) {
+    const TUnwatchResult result = StopWatchers(key, 0, c.opening);
+    EXPECT_EQ((std::tuple{result.asked, result.stopped, result.refused}), (std::tuple{0, 0, 1})) << c.what;
+    EXPECT_FALSE(watcher.stopped) << c.what;
+  }
+  EXPECT_TRUE(UnwatchFolder(folder + "\\nothing here"));  // no watcher: no refusal either
+  EXPECT_EQ(StopWatchers(key, 10000).stopped, 1);
+  watcher.End();
+  EXPECT_TRUE(watcher.stopped);
 }
 
 }  // namespace
