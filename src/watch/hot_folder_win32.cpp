@@ -326,8 +326,11 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   currentReason_.clear();
   // The stop did not wait for this print: the stop watch has put the file aside.
   if (forced_) AwaitForcedEnd();
-  const std::uint64_t sent = progress.sent.load();
   const TPrintFailure failure = progress.failure.load();
+  // A printer that confirmed the job, or has it whole without confirming it, has every byte (its
+  // connection's count is not read while it is asked).
+  const std::uint64_t sent =
+      trace_.confirmed || failure == TPrintFailure::Unconfirmed ? progress.total.load() : progress.sent.load();
   if (printed) {
     waiting_.Succeeded(choice.key);
     arrivals_.Forget(place);

@@ -47,7 +47,8 @@ class HotFolderConfirm(HotFolderTest):
         printer.state("ready")
         self.wait_in("Printed", 6, timeout=60)
         self.assertEqual(w.printed(), names)
-        self.assertEqual(sum("the printer confirmed it." in line for line in w.lines()), 6, w.lines())
+        self.assertEqual(sum(line.endswith("(%d bytes); the printer confirmed it." % len(label(1)))
+                             for line in w.lines()), 6, w.lines())
         self.assertEqual([bytes(j.data) for j in printer.jobs], [label(n) for n in range(1, 7)])
         self.assertEqual(printer.printed, 6)
         self.assertEqual(self.listing("Failed"), [])
@@ -65,6 +66,17 @@ class HotFolderConfirm(HotFolderTest):
         self.wait_in("Printed", 1, timeout=60)
         self.assertEqual([bytes(j.data) for j in printer.jobs], [label(1)])
         self.stop(w)
+
+    def test_a_stop_while_it_waits_for_a_ready_printer_puts_the_file_back(self):
+        printer = self.printer("paper_out")
+        self.drop("a.zpl", label(1))
+        w = self.watch_confirmed(printer, 60)
+        w.wait_for("Waiting for the printer to be ready: it reports paper out.")
+        self.stop(w)
+        self.assertIn("Stopped while waiting for %s to be ready: a.zpl was not printed; it is back in the folder."
+                      % printer.address, w.lines())
+        self.assertEqual(self.listing(), ["a.zpl"])
+        self.assertEqual(printer.jobs, [])
 
     def test_a_file_that_is_not_zpl_is_sent_as_it_is_and_never_asked_about(self):
         printer = self.printer()
