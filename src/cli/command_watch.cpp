@@ -1,8 +1,10 @@
-// --watch=<folder> [-p <printer>]: the hot folder, answered on the console; --unwatch=<folder>
+// --watch=<folder> [-p <printer>] [--confirm[=<seconds>]]: the hot folder, answered on the console; --unwatch=<folder>
 // stops its watchers. Each runs on its own: another command beside it is refused.
 #include "base/console.h"
 #include "base/text.h"
 #include "cli/commands.h"
+#include "cli/confirm_option.h"
+#include "printing/confirm.h"
 #include "printing/printer_selection.h"
 #include "printing/printer_address.h"
 #include "settings/settings.h"
@@ -47,6 +49,17 @@ int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::str
     ConsoleWriteLine(watchable.Error().text);
     return kExitFileMissing;
   }
+  std::optional<TConfirmRequest> confirm;
+  if (std::string value; args.GetLongOption("confirm", value)) {
+    const TResult<std::chrono::seconds> time = ParseConfirmTime(value);
+    if (!time) {
+      ConsoleWriteLine(time.Error().text + " Nothing was printed.");
+      return kExitPrintFailed;
+    }
+    confirm.emplace();
+    confirm->time = time.Value();
+    confirm->onWait = [](const std::string& line) { ConsoleWriteLine(line); };
+  }
   const std::string settings = SettingsFileName(args.ParamStr(0));
   const std::string explicitName = Trim(args.OptionValue('p'));
   if (args.OptionGiven('p') && explicitName.empty()) {
@@ -68,6 +81,8 @@ int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::str
   options.say = [](const std::string& line) { ConsoleWriteLine(line); };
   options.stoppedInPrintExitCode = kExitPrintFailed;
   options.leftInPrintingExitCode = kExitWriteFailed;
+  options.confirm = confirm ? &*confirm : nullptr;
+  options.unconfirmedExitCode = kExitNotConfirmed;
   return WatchFolder(printerObject, options);
 }
 

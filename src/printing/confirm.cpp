@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/cancel.h"
+
 namespace vantrelo {
 
 std::string SecondsText(std::chrono::milliseconds time) {
@@ -13,7 +15,12 @@ TConfirmWait::TConfirmWait(const TConfirmRequest& request, const TPrintControl& 
     : request_(request),
       control_(control),
       clock_(clock ? std::move(clock) : TClock([] { return std::chrono::steady_clock::now(); })),
-      sleep_(sleep ? std::move(sleep) : TSleep([this](std::chrono::milliseconds t) { control_.Wait(t); })) {
+      sleep_(sleep ? std::move(sleep) : TSleep([this](std::chrono::milliseconds t) {
+        if (request_.stopWaiting)
+          request_.stopWaiting->WaitFor(t);
+        else
+          control_.Wait(t);
+      })) {
   started_ = clock_();
   deadline_ = started_ + request_.time;
 }
@@ -23,6 +30,10 @@ std::chrono::milliseconds TConfirmWait::Left() const {
   if (now >= deadline_) return std::chrono::milliseconds(0);
   // Rounded up: a deadline a fraction of a millisecond away has not passed.
   return std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now);
+}
+
+bool TConfirmWait::Cancelled() const {
+  return control_.CancelAsked() || (request_.stopWaiting && request_.stopWaiting->Requested());
 }
 
 void TConfirmWait::Pause(std::chrono::milliseconds time) {

@@ -10,6 +10,8 @@
 
 namespace vantrelo {
 
+class TCancelToken;
+
 // The bounds of each step of a confirmation; tests make them short.
 struct TConfirmTimings {
   using ms = std::chrono::milliseconds;
@@ -22,6 +24,17 @@ struct TConfirmTimings {
   ms moment{1000};     // a wait longer than this shows a line
 };
 
+// What the waits for one job have learned, for a later wait that asks about the same job again.
+struct TConfirmTrace {
+  // A reading showed the job in the printer (an answer after its last byte, or work held): a
+  // later answer with nothing held and no fault, on any connection, confirms it.
+  bool jobSeen = false;
+  // The spooler has handed the job to the printer (an installed printer).
+  bool handed = false;
+  // The printer confirmed the job (a print that could not ask it ends without this).
+  bool confirmed = false;
+};
+
 struct TConfirmRequest {
   // The whole wait, from the start of the print: for the printer to be ready, and for the job to
   // be printed.
@@ -29,6 +42,15 @@ struct TConfirmRequest {
   // The window's way: a printer that cannot be asked prints as without a confirmation. Off (the
   // command line), such a print ends unconfirmed.
   bool onlyWhenAskable = false;
+  // The hot folder's way: a job that cannot be asked about (not ZPL, or an installed printer
+  // whose port gives no address) prints as without a confirmation; a ZPL printer that can be
+  // asked is asked as on the command line.
+  bool unaskableAsPlain = false;
+  // Set: ends the waits for the printer, as the print's cancel does, but not the sending. Whoever
+  // sets the print's cancel sets this too (the waits' pauses listen to this one alone).
+  const TCancelToken* stopWaiting = nullptr;
+  // Set: what the waits learn is kept there (a later wait, ConfirmAgain, goes on from it).
+  TConfirmTrace* trace = nullptr;
   // A line for the console while a wait runs longer than a moment; empty: none.
   std::function<void(const std::string& line)> onWait;
   TConfirmTimings timings;
@@ -61,7 +83,7 @@ class TConfirmWait {
   // The time left until the deadline; zero once it has passed.
   std::chrono::milliseconds Left() const;
   bool Expired() const { return Left().count() == 0; }
-  bool Cancelled() const { return control_.CancelAsked(); }
+  bool Cancelled() const;
   // Waits `time`, never past the deadline, and less once the cancel is asked for.
   void Pause(std::chrono::milliseconds time);
 

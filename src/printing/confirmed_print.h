@@ -24,4 +24,11 @@ inline constexpr std::size_t kJobHeadSize = 1024;
 // the job without confirming it.
 void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& target, const TPrintControl& control);
 
+// Asks again about the job that PrintConfirmed last sent to `target` and left unconfirmed (a job
+// that could be asked about): one more wait of `control.confirm`'s time, on connections of our
+// own, going on from what the request's trace kept of the earlier waits (an installed printer's
+// job is first followed in the spooler's queue until it was handed over). Returns once the
+// printer confirms it; raises ENotConfirmed as PrintConfirmed does, EPrintCancelled for the cancel.
+void ConfirmAgain(TPrinter& printer, const TPrintTarget& target, const TPrintControl& control);
+
 }  // namespace vantrelo

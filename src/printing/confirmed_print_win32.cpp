@@ -38,9 +38,10 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
   TConfirmWait wait(request, control);
   const TOpenSink plain = [&] { return OpenPrintSink(printer, target, size, control); };
   // A printer that cannot be asked: printed as without a confirmation, then not confirmed.
+  const bool asPlain = request.onlyWhenAskable || request.unaskableAsPlain;
   auto cannotAsk = [&](const std::string& unconfirmed) {
     PumpPrint(*source, plain, control);
-    if (request.onlyWhenAskable) return;
+    if (asPlain) return;
     control.Failed(TPrintFailure::Unconfirmed);
     throw ENotConfirmed(unconfirmed);
   };
@@ -76,7 +77,7 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
       noAddress = "its port cannot be read: " + why.substr(0, why.find_last_not_of(". ") + 1);
     }
   }
-  if (!address && request.onlyWhenAskable) return cannotAsk({});
+  if (!address && asPlain) return cannotAsk({});
   const TChannelOpener ask = [&] { return OpenQuestionChannel(*address, control); };
   PumpPrint(
       *source,
@@ -86,6 +87,7 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
           return std::make_unique<TSpoolerSink>(printer, target.name, size, control);
         return std::make_unique<TSpoolerSink>(printer, target.name, size, control, [&] {
           FollowSpoolerJob(printer, wait);
+          if (request.trace) request.trace->handed = true;
           if (address) return AwaitPrintedAt(ask, wait);
           throw ENotConfirmed(
               "the spooler has handed the job to the printer, which cannot be asked whether it printed it: " + noAddress +
@@ -93,6 +95,27 @@ void PrintConfirmed(TPrinter& printer, TPrintSource& file, const TPrintTarget& t
         });
       },
       control);
+}
+
+void ConfirmAgain(TPrinter& printer, const TPrintTarget& target, const TPrintControl& control) {
+  const TConfirmRequest& request = *control.confirm;
+  TConfirmWait wait(request, control);
+  std::optional<TPrinterAddress> address;
+  if (target.network) {
+    address = target.address;
+  } else {
+    if (!request.trace || !request.trace->handed) {
+      FollowSpoolerJob(printer, wait);
+      if (request.trace) request.trace->handed = true;
+    }
+    const TResult<std::optional<TPrinterAddress>> port = printer.PortAddress(target.name);
+    if (!port || !port.Value())
+      throw ENotConfirmed("the spooler has handed the job to the printer, which can no longer be asked whether it "
+                          "printed it: its port gives no network address to ask it at." +
+                          std::string(kAgain));
+    address = *port.Value();
+  }
+  AwaitPrintedAt([&] { return OpenQuestionChannel(*address, control); }, wait);
 }
 
 }  // namespace vantrelo

@@ -22,6 +22,7 @@ void PumpPrint(TPrintSource& source, const TOpenSink& open, const TPrintControl&
   try {
     control.ThrowIfCancelled();
     sink = open();
+    if (control.progress) control.progress->begun.store(true);
   } catch (const EPrintCancelled&) {
     control.Failed(TPrintFailure::Cancelled);
     throw;

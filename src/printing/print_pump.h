@@ -62,6 +62,9 @@ struct TPrintProgress {
   std::atomic<std::uint64_t> sent{0};   // the bytes the printer (or the spooler) has taken
   std::atomic<TPrintFailure> failure{TPrintFailure::None};
   std::atomic<TPrintStage> stage{TPrintStage::Sending};
+  // The job's sink was opened (bytes may have gone since); until then nothing of the job went
+  // anywhere, whatever was read of the file to look at it.
+  std::atomic<bool> begun{false};
 
   // What a wait for the printer shows ("Waiting for the printer to print the label: it reports
   // paper out."); empty while none runs.

@@ -45,6 +45,8 @@ class TConfirmation {
   void Read(const TReading& reading);
   // No answer came within the bound: that is never "ready".
   void NoAnswer();
+  // An earlier wait for the same job saw it in the printer.
+  void SeenBefore() { seen_ = true; }
 
   TConfirmState State() const { return state_; }
   // What the printer reports, for the line shown while waiting and the message at the end:

@@ -45,6 +45,16 @@ TAwaited AwaitAnswer(TStatusSession& session, const TConfirmWait& wait, bool cap
 
 const char kAgain[] = " Do not send it again.";
 
+// What a wait that ends without a confirmation learned, for a later one.
+void Remember(const TConfirmWait& wait, bool seen) {
+  if (TConfirmTrace* trace = wait.Request().trace) trace->jobSeen = trace->jobSeen || seen;
+}
+
+void Confirmed(TConfirmWait& wait) {
+  if (TConfirmTrace* trace = wait.Request().trace) trace->confirmed = true;
+  wait.Done();
+}
+
 }  // namespace
 
 void TStatusSession::Ask(bool extended) {
@@ -179,6 +189,8 @@ void TZplConversation::AfterJob(TPrinterChannel& channel) {
   bool answered = false;  // a question asked after the job has had its answer
   // The job stays with the printer: without an answer after it, once the printer has every byte.
   auto unconfirmed = [&](const std::string& text) {
+    // An answer after the job came once the printer had read all of it.
+    Remember(wait_, answered || confirmation.JobSeen());
     if (!answered) channel.Finish();
     throw ENotConfirmed(text);
   };
@@ -190,7 +202,7 @@ void TZplConversation::AfterJob(TPrinterChannel& channel) {
       answered = answered || after;
       confirmation.Read({PrinterStatus(s.LastHost()), after ? TAnswered::AfterTheJob : TAnswered::Unordered, {}});
       if (confirmation.State() == TConfirmState::Confirmed) {
-        wait_.Done();
+        Confirmed(wait_);
         return;
       }
     } else if (a.got == TStatusSession::TGot::Nothing) {
@@ -230,6 +242,11 @@ bool AwaitReadyPrinterAt(const TChannelOpener& open, TConfirmWait& wait) {
 void AwaitPrintedAt(const TChannelOpener& open, TConfirmWait& wait) {
   const TConfirmTimings& t = wait.Timings();
   TConfirmation confirmation;
+  if (const TConfirmTrace* trace = wait.Request().trace; trace && trace->jobSeen) confirmation.SeenBefore();
+  auto unconfirmed = [&](const std::string& text) {
+    Remember(wait, confirmation.JobSeen());
+    throw ENotConfirmed(text);
+  };
   for (;;) {
     std::unique_ptr<TPrinterChannel> channel;
     try {
@@ -246,19 +263,19 @@ void AwaitPrintedAt(const TChannelOpener& open, TConfirmWait& wait) {
       if (a.got == TStatusSession::TGot::Answer) {
         confirmation.Read({PrinterStatus(session.LastHost()), TAnswered::Unordered, {}});
         if (confirmation.State() == TConfirmState::Confirmed) {
-          wait.Done();
+          Confirmed(wait);
           return;
         }
       } else if (a.got == TStatusSession::TGot::Unreadable) {
-        throw ENotConfirmed("the printer has the job but its answer cannot be read: " + a.error + "." + kAgain);
+        unconfirmed("the printer has the job but its answer cannot be read: " + a.error + "." + kAgain);
       } else {
         confirmation.NoAnswer();
       }
     }
     wait.Show(TPrintStage::WaitingPrinted, PrintedWaitLine(confirmation));
-    if (wait.Cancelled() || wait.Expired()) throw ENotConfirmed(NotConfirmedText(confirmation, wait, false));
+    if (wait.Cancelled() || wait.Expired()) unconfirmed(NotConfirmedText(confirmation, wait, false));
     wait.Pause(confirmation.State() == TConfirmState::Fault ? t.faultPoll : t.spoolerPoll);
-    if (wait.Cancelled() || wait.Expired()) throw ENotConfirmed(NotConfirmedText(confirmation, wait, false));
+    if (wait.Cancelled() || wait.Expired()) unconfirmed(NotConfirmedText(confirmation, wait, false));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "printing/confirmed_print.h"
 #include "printing/raw_print.h"
 
 namespace vantrelo {
@@ -57,6 +58,10 @@ void PrintClaimedFile(TPrinter& printer, const TClaimedFile& file, const TPrintT
   } catch (...) {
     control.Failed(TPrintFailure::File);
     throw;
+  }
+  if (control.confirm) {
+    PrintConfirmed(printer, *source, target, control);
+    return;
   }
   PumpPrint(*source, [&] { return OpenPrintSink(printer, target, source->Size(), control); }, control);
 }

@@ -15,9 +15,12 @@ namespace vantrelo {
 
 // Prints the claimed file to `target` as PrintRawFile prints a file by name: its size taken first
 // (an empty file, or one whose size cannot be taken, raises before any printer is touched), then
-// every byte through the print loop. Raises what the print raises; `control` as for PrintRawFile.
+// every byte through the print loop (PrintConfirmed when `control.confirm` is set). Raises what the
+// print raises; `control` as for PrintRawFile.
 // `read` counts the bytes read from the file for the printer: while it is 0, nothing of the file
-// was handed on (what the printer took, the progress's `sent`, may be known only later, or never).
+// was handed on (what the printer took, the progress's `sent`, may be known only later, or never);
+// with a confirmation the job's first bytes are read before the printer is touched, and nothing
+// was handed on either until the progress's `begun`.
 void PrintClaimedFile(TPrinter& printer, const TClaimedFile& file, const TPrintTarget& target,
                       const TPrintControl& control, std::uint64_t& read, TFolderSystem& system = WindowsFolderSystem());
 

@@ -12,6 +12,7 @@ namespace vantrelo {
 
 class TPrinter;
 class TFolderSystem;
+struct TConfirmRequest;
 
 struct THotFolderOptions {
   std::string folder;           // as the user gave it
@@ -22,6 +23,11 @@ struct THotFolderOptions {
   int stoppedInPrintExitCode = 3;
   // The exit code of a stop that leaves files in Printing\ that could not be moved out.
   int leftInPrintingExitCode = 4;
+  // --confirm: a file goes to Printed\ once the printer confirms it; one it has whole and has not
+  // confirmed stays in Printing\ and is asked about again. None: as soon as the printer took it.
+  const TConfirmRequest* confirm = nullptr;
+  // The exit code of a stop that ends such a wait, leaving its file in Printing\.
+  int unconfirmedExitCode = 6;
   // The file system (tests stand in for what Wine cannot show); none: Windows itself.
   TFolderSystem* system = nullptr;
 };
@@ -33,8 +39,10 @@ TStatus CheckWatchedFolder(const std::string& folder);
 // Prints the files in the folder and every file that lands there later, until stopped: by the
 // console twin (Ctrl+C, Ctrl+Break, its console closed), the end of the Windows session, or
 // `--unwatch`. A stop from the console or `--unwatch` lets the file being printed finish; the end
-// of the session stops its print at the next piece. Ends with 0, nothing left in Printing\, or
-// with `leftInPrintingExitCode` after saying which files could not be moved out of it and why.
+// of the session stops its print at the next piece; each of them ends a wait for a confirmation.
+// Ends with 0, nothing left in Printing\; with `leftInPrintingExitCode` after saying which files
+// could not be moved out of it and why; or with `unconfirmedExitCode` after naming the file whose
+// wait for a confirmation the stop ended (left in Printing\ as a crash leaves it).
 int WatchFolder(TPrinter& printer, const THotFolderOptions& options);
 
 // Tells the watchers of `folder` in this Windows session to stop and waits for them (bounded);

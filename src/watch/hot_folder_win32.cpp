@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "base/exception_message.h"
 #include "base/text.h"
+#include "printing/confirmed_print.h"
 #include "printing/print_pump.h"
 #include "watch/claimed_print_win32.h"
 #include "watch/folder_files_win32.h"
@@ -50,7 +53,14 @@ THotFolder::THotFolder(TPrinter& printer, const THotFolderOptions& options)
       system_(options.system ? *options.system : WindowsFolderSystem()),
       folders_(FullFolderPath(options.folder)),
       arrivals_([](std::string_view name) { return NameKey(name); }),
-      stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (!options.confirm) return;
+  confirm_.emplace(*options.confirm);
+  // A file that cannot be asked about prints as without --confirm: holding it would wait for ever.
+  confirm_->unaskableAsPlain = true;
+  confirm_->stopWaiting = &stopWaiting_;
+  confirm_->trace = &trace_;
+}
 
 void THotFolder::Say(const std::string& line) {
   std::lock_guard<std::mutex> lock(sayMutex_);
@@ -63,6 +73,7 @@ void THotFolder::Stop(TStopCause cause) {
     sessionEnd_ = true;
     cancel_.Request();
   }
+  stopWaiting_.Request();  // every stop ends a wait for the printer's confirmation
   SetEvent(stop_.Get());
 }
 
@@ -87,6 +98,23 @@ int THotFolder::Run() {
   watchOptions.forcedExitCode = options_.stoppedInPrintExitCode;
   TStopWatch watch(std::move(watchOptions));
 
+  // --unwatch is seen between two files; a wait for a confirmation is ended from a thread of its own.
+  TObjectHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread relay;
+  if (confirm_ && unwatch && ended)
+    relay = std::thread([this, unwatch, end = ended.Get()] {
+      const HANDLE waits[2] = {unwatch, end};
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) stopWaiting_.Request();
+    });
+  struct TJoin {
+    HANDLE end;
+    std::thread& thread;
+    ~TJoin() {
+      SetEvent(end);
+      if (thread.joinable()) thread.join();
+    }
+  } join{ended.Get(), relay};
+
   Say("Watching " + options_.folder + " (stop with Ctrl+C, or: vantrelo \"--unwatch=" + options_.folder + "\").");
   if (!slot.Taken()) Say("Too many watchers of this folder run already: --unwatch cannot reach this one.");
   Recover();
@@ -103,9 +131,16 @@ int THotFolder::Run() {
   }
   notes_.Stop();
   if (!watch.ClaimOutcome()) AwaitForcedEnd();  // a print that did not end in time
+  if (unconfirmed_) {
+    TUnconfirmed held = std::move(*unconfirmed_);
+    unconfirmed_.reset();
+    LeaveUnconfirmed(held.file, "stopped waiting; the printer has the job and prints it on its own. Do not send it "
+                                "again.");
+  }
   SayLeft();
   Say("Stopped watching " + options_.folder + ".");  // before the watch ends: a session's end waits for it
-  return left_.empty() ? 0 : options_.leftInPrintingExitCode;
+  if (!left_.empty()) return options_.leftInPrintingExitCode;
+  return leftUnconfirmed_ ? options_.unconfirmedExitCode : 0;
 }
 
 void THotFolder::Recover() {
@@ -207,6 +242,11 @@ void THotFolder::ProcessQueue(HANDLE unwatch) {
       TryLeftAgain();
       if (!left_.empty()) return;
     }
+    if (unconfirmed_) {
+      AskAgain();
+      if (unconfirmed_) return;
+      continue;  // its put-aside may have stopped the line
+    }
     const auto now = TClock::now();
     bool handled = false;
     for (auto& [place, entry] : arrivals_.Queue()) {
@@ -274,8 +314,9 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   std::uint64_t read = 0;
   std::string error;
   bool printed = true;
+  trace_ = {};
   try {
-    PrintClaimedFile(printer_, file, target, {&cancel_, &progress}, read, system_);
+    PrintClaimedFile(printer_, file, target, {&cancel_, &progress, confirm_ ? &*confirm_ : nullptr}, read, system_);
   } catch (...) {
     printed = false;
     error = CurrentExceptionMessage();
@@ -285,20 +326,32 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   currentReason_.clear();
   // The stop did not wait for this print: the stop watch has put the file aside.
   if (forced_) AwaitForcedEnd();
-  const std::uint64_t sent = progress.sent.load();
   const TPrintFailure failure = progress.failure.load();
+  // A printer that confirmed the job, or has it whole without confirming it, has every byte (its
+  // connection's count is not read while it is asked).
+  const std::uint64_t sent =
+      trace_.confirmed || failure == TPrintFailure::Unconfirmed ? progress.total.load() : progress.sent.load();
   if (printed) {
     waiting_.Succeeded(choice.key);
     arrivals_.Forget(place);
-    Printed(file, "Printed " + file.name + " to " + target.name + " (" + std::to_string(sent) + " bytes).");
+    Printed(file, "Printed " + file.name + " to " + target.name + " (" + std::to_string(sent) + " bytes" +
+                      (trace_.confirmed ? "); the printer confirmed it." : ")."));
+    return;
+  }
+  if (failure == TPrintFailure::Unconfirmed) {
+    waiting_.Succeeded(choice.key);
+    arrivals_.Forget(place);
+    Hold(file, target, sent, error);
     return;
   }
   const std::string couldNot = "Could not print " + file.name + " to " + target.name;
   // Nothing of it went anywhere when the printer was not reached or refused the job before any
   // byte (no connection, no document), or the end of the session stopped it before its first byte
   // was handed on: the file goes back. A failure after that is never tried again: part of it may
-  // have printed (a printer's count of what it took can come late, or never).
-  if (failure == TPrintFailure::Unreached || (failure == TPrintFailure::Cancelled && read == 0)) {
+  // have printed (a printer's count of what it took can come late, or never). A file read only
+  // to tell its language (--confirm) before the job was begun went nowhere either.
+  const bool nothingSent = read == 0 || !progress.begun.load();
+  if (failure == TPrintFailure::Unreached || (failure == TPrintFailure::Cancelled && nothingSent)) {
     // Counted from now: finding the printer away may have taken the whole connect time.
     const std::chrono::seconds pause = waiting_.Failed(choice.key, TClock::now());
     const TResult<std::string> given = PutBack(folders_, file);
@@ -309,9 +362,12 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
         const std::optional<TFolderEntry> newcomer = ReadEntry(folders_.folder, name);
         if (newcomer && IsTakenEntry(*newcomer)) arrivals_.Arrived(newcomer->name);
       }
+      const std::string back = " was not printed; it is back in the folder" +
+                               (given.Value() == name ? std::string() : " as " + given.Value()) + ".";
       if (sessionEnd_)
-        Say("The Windows session is ending: " + name + " was not printed; it is back in the folder" +
-            (given.Value() == name ? std::string() : " as " + given.Value()) + ".");
+        Say("The Windows session is ending: " + name + back);
+      else if (failure == TPrintFailure::Cancelled)
+        Say("Stopped while waiting for " + target.name + " to be ready: " + name + back);
       else
         Say("Waiting for " + target.name + ": " + error + " Trying again in " + Seconds(pause) + ".");
       return;
@@ -387,6 +443,59 @@ void THotFolder::TryLeftAgain() {
     it->nextTry = now + PrinterRetryDelay(++it->tries);
     ++it;
   }
+}
+
+void THotFolder::Hold(TClaimedFile& file, const TPrintTarget& target, std::uint64_t sent, const std::string& why) {
+  if (stopWaiting_.Requested()) {
+    LeaveUnconfirmed(file, why);
+    return;
+  }
+  TUnconfirmed held;
+  held.file = std::move(file);
+  held.target = target;
+  held.sent = sent;
+  held.nextTry = TClock::now() + PrinterRetryDelay(held.tries);
+  Say("Sent " + held.file.name + " to " + target.name + " (" + std::to_string(sent) + " bytes), not confirmed: " +
+      why + " It stays in Printing\\ and no other file is taken until the printer confirms it; asking again in " +
+      Seconds(PrinterRetryDelay(held.tries)) + ".");
+  unconfirmed_ = std::move(held);
+}
+
+void THotFolder::AskAgain() {
+  TUnconfirmed& held = *unconfirmed_;
+  const TPrintControl control{&cancel_, nullptr, &*confirm_};
+  try {
+    if (TClock::now() < held.nextTry) return;
+    ConfirmAgain(printer_, held.target, control);
+  } catch (const ENotConfirmed& e) {
+    if (stopWaiting_.Requested()) return;  // the stop leaves it as it is
+    const std::chrono::seconds pause = PrinterRetryDelay(++held.tries);
+    held.nextTry = TClock::now() + pause;
+    Say("Still not confirmed: " + held.file.name + ": " + e.what() + " Asking again in " + Seconds(pause) + ".");
+    return;
+  } catch (const EPrintCancelled&) {
+    return;
+  } catch (...) {
+    // The job is no longer there to be confirmed (the spooler deleted it before sending it).
+    TUnconfirmed gone = std::move(held);
+    unconfirmed_.reset();
+    Failed(gone.file, "Could not print " + gone.file.name + " to " + gone.target.name +
+                          ". Error: " + CurrentExceptionMessage());
+    return;
+  }
+  TUnconfirmed done = std::move(held);
+  unconfirmed_.reset();
+  Printed(done.file, "Printed " + done.file.name + " to " + done.target.name + " (" + std::to_string(done.sent) +
+                         " bytes); the printer confirmed it.");
+}
+
+void THotFolder::LeaveUnconfirmed(TClaimedFile& file, const std::string& why) {
+  // As a crash leaves it: no record, so the next start moves it to Failed\ (it may have printed).
+  const std::string name = file.name;
+  file = {};
+  leftUnconfirmed_ = true;
+  Say("Not confirmed: " + name + ": " + why + " It is left in Printing\\; the next start moves it to Failed\\ as a "
+      "file that may have printed.");
 }
 
 void THotFolder::SayLeft() {

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/cancel.h"
 #include "base/handles_win32.h"
 #include "base/stop_watch_win32.h"
+#include "printing/confirm.h"
 #include "watch/arrivals.h"
 #include "watch/claim_win32.h"
 #include "watch/folder_notifications_win32.h"
@@ -47,6 +49,16 @@ class THotFolder {
     TClock::time_point nextTry{};
   };
 
+  // A file whose whole job the printer has and has not confirmed (--confirm): held in Printing
+  // and asked about again at the retry schedule's pace; no other file is taken meanwhile.
+  struct TUnconfirmed {
+    TClaimedFile file;
+    TPrintTarget target;
+    std::uint64_t sent = 0;
+    int tries = 1;
+    TClock::time_point nextTry{};
+  };
+
   void Say(const std::string& line);
   bool StopAsked(HANDLE unwatch) const;
   void Recover();
@@ -60,6 +72,10 @@ class THotFolder {
   void Failed(TClaimedFile& file, const std::string& note);
   void KeepLeft(TClaimedFile& file, bool printed, const std::string& note, const std::string& why);
   void TryLeftAgain();
+  void Hold(TClaimedFile& file, const TPrintTarget& target, std::uint64_t sent, const std::string& why);
+  void AskAgain();
+  void LeaveUnconfirmed(TClaimedFile& file, const std::string& why);
+  void RelayUnwatch(HANDLE unwatch);
   void SayLeft();
   DWORD WaitTime() const;
   void ForcedStop();
@@ -78,6 +94,12 @@ class THotFolder {
   bool folderMissing_ = false;
   std::string inTheWay_;  // a file that takes the place of one of the folders; empty: none
   std::vector<TLeft> left_;
+  // --confirm: the request of every print (its trace the current file's), and what ends its waits.
+  std::optional<TConfirmRequest> confirm_;
+  TConfirmTrace trace_;
+  TCancelToken stopWaiting_;
+  std::optional<TUnconfirmed> unconfirmed_;
+  bool leftUnconfirmed_ = false;  // a stop ended a wait and left its file in Printing
   std::mutex sayMutex_;
 
   // The print under way, as the stop watch's thread sees it.

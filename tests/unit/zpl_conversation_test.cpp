@@ -382,5 +382,28 @@ TEST(ZplConversationInstalled, AReadingOnAnotherConnectionConfirmsOnlyOnceTheJob
   }
 }
 
+// A hot folder asks again about a job it holds: a later wait goes on from what the earlier ones saw.
+TEST(ZplConversationInstalled, ALaterWaitGoesOnFromWhatTheEarlierOnesSaw) {
+  TTalk first;
+  TConfirmTrace trace;
+  first.request.trace = &trace;
+  first.script.host = Hosts({kIdle, With(kOneFormat, true)});
+  ASSERT_EQ(first.Before(), "sent");
+  EXPECT_EQ(first.After().rfind("not confirmed: the printer has the job and reports: paper out.", 0), 0u);
+  EXPECT_TRUE(trace.jobSeen);  // answered after the job: the printer had read it
+  EXPECT_FALSE(trace.confirmed);
+  // The label printed before the next wait asked: the first idle answer confirms it only when an
+  // earlier wait saw the job.
+  for (const bool seen : {true, false}) {
+    SCOPED_TRACE(seen ? "seen before" : "never seen");
+    TInstalled again;
+    TConfirmTrace carried{seen};
+    again.request.trace = &carried;
+    again.script.host = Hosts({kIdle});
+    EXPECT_EQ(again.Printed() == "confirmed", seen);
+    EXPECT_EQ(carried.confirmed, seen);
+  }
+}
+
 }  // namespace
 }  // namespace vantrelo

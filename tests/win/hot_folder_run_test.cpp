@@ -4,6 +4,7 @@
 // (the printer is not contacted; the file waits, then prints). And its stop by cause: the
 // console's lets the file being printed finish; the end of the Windows session stops the print at
 // its next piece, the file put back when nothing of it was sent, else in Failed\ with its reason.
+// With --confirm, a file that cannot be asked about prints as without.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "base/system_error.h"
 #include "base/text_win32.h"
 #include "file_helpers.h"
+#include "printing/confirm.h"
 #include "printing/print_pump.h"
 #include "printing_fixture.h"
 #include "watch/claim_win32.h"
@@ -207,6 +209,26 @@ TEST_F(HotFolderRun, APermissionRefusalIsSaidOnceAndAPlaceholderWaitsWithoutTheP
   EXPECT_EQ(exitCode, 0);
   ASSERT_EQ(spooler.Documents.size(), 3u);  // the placeholder's printer was contacted once, for its print
   EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^FDplain^XZ");
+}
+
+TEST_F(HotFolderRun, WithConfirmAFileThatCannotBeAskedAboutPrintsAsWithout) {
+  // Label1's port gives no address to ask it at, and a job in EPL is never followed by a question.
+  TConfirmRequest confirm;
+  confirm.time = std::chrono::seconds(1);
+  options.confirm = &confirm;
+  Drop("a.zpl", "^XA^FDa^XZ");
+  Drop("b.epl", "N\r\nP1\r\n");
+  Start();
+  ASSERT_TRUE(WaitFor("Printed b.epl to Label1"));
+  Stop(TStopCause::Console);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(In("Printed"), (std::vector<std::string>{"a.zpl", "b.epl"}));
+  EXPECT_EQ(In("Printing"), std::vector<std::string>{});
+  ASSERT_EQ(spooler.Documents.size(), 2u);
+  EXPECT_EQ(spooler.Documents[0].Bytes, "^XA^FDa^XZ");
+  EXPECT_EQ(spooler.Documents[1].Bytes, "N\r\nP1\r\n");
+  EXPECT_FALSE(spooler.Called("ReadJob"));  // not followed in the queue: it would never be confirmed
+  EXPECT_EQ(Count("confirm"), 0);
 }
 
 TEST_F(HotFolderRun, TheEndOfTheSessionStopsThePrintAtItsNextPieceAConsoleStopLetsItFinish) {
