@@ -75,7 +75,6 @@ enum class TListed { Failed, No, Yes };
 
 DWORD RowState(const MIB_TCPROW& row) { return row.dwState; }
 DWORD RowState(const MIB_TCP6ROW& row) { return static_cast<DWORD>(row.State); }
-DWORD RowState(const MIB_TCP6ROW_OWNER_PID& row) { return row.dwState; }
 
 // The size the last read of a whole table needed on this thread: the next read starts with room
 // for it, so that a look is one call, not a call for the size and then one for the table.
@@ -120,10 +119,10 @@ bool SameIpv6(const sockaddr_in6& l, const sockaddr_in6& r, const void* localAdd
          std::memcmp(remoteAddr, &r.sin6_addr, sizeof r.sin6_addr) == 0 && (remotePort & 0xFFFF) == r.sin6_port;
 }
 
-// The state of the connection from `local` to `remote` in the system's table of connections (no
-// listeners), or, when it is not there, in the whole TCP table. The connections' table costs a
-// fraction of the whole one under Wine, whose cost grows with every connection in TIME-WAIT (one
-// per print, for a minute) and which lists TIME-WAIT in the whole table only.
+// The state of the connection from `local` to `remote` in the system's TCP table. For IPv4 the
+// table of connections (no listeners) first, and the whole table only when it is not there: under
+// Wine the whole one costs more with every connection in TIME-WAIT (one per print, for a minute;
+// 2,000 rows take 30 to 60 ms), and the connections' one, which leaves TIME-WAIT out, a few ms.
 TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote, DWORD& state) {
   const auto extended = Iphlpapi().GetExtendedTcpTable;
   if (local.ss_family == AF_INET) {
@@ -144,16 +143,8 @@ TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote
   if (local.ss_family == AF_INET6) {
     const auto& l = reinterpret_cast<const sockaddr_in6&>(local);
     const auto& r = reinterpret_cast<const sockaddr_in6&>(remote);
-    const TListed listed = FindInTable<MIB_TCP6TABLE_OWNER_PID>(
-        [&](void* table, ULONG* size) {
-          return extended ? extended(table, size, FALSE, AF_INET6, TCP_TABLE_OWNER_PID_CONNECTIONS, 0)
-                          : ULONG{ERROR_NOT_SUPPORTED};
-        },
-        [&](const MIB_TCP6ROW_OWNER_PID& row) {
-          return SameIpv6(l, r, row.ucLocalAddr, row.dwLocalPort, row.ucRemoteAddr, row.dwRemotePort);
-        },
-        state);
-    if (listed == TListed::Yes) return listed;
+    // No table of IPv6 connections alone without each row's process, which Wine finds by reading
+    // every process's handles, row by row: the whole table it is.
     const auto all = Iphlpapi().GetTcp6Table;
     return FindInTable<MIB_TCP6TABLE>(
         [&](void* table, ULONG* size) {
