@@ -31,9 +31,9 @@ constexpr int kSmallSendBuffer = 64 * 1024;
 // the size above would hide two minutes of such a printer's reading).
 constexpr int kTailSendBuffer = 8 * 1024;
 
-// After the look at the connection that follows the job's end, the next one comes this much later,
-// and each further one twice as late, up to a slice: a printer on the loopback or a near network
-// acknowledges the end within a millisecond or two; one far away is not looked at in vain often.
+// The first look at the connection after the job's end comes this much later, and each further one
+// twice as late, up to a slice: a printer on the loopback or a near network acknowledges the end
+// within a millisecond or two; one far away is not looked at in vain often.
 constexpr unsigned long kFirstLookPauseMs = 2;
 
 // At most this much of what the printer sends back is read at a time.
@@ -66,7 +66,7 @@ struct TNetworkSink::TConnection final : TPrinterChannel {
 
   // Reads what the system says of the connection.
   void Observe(bool closing) {
-    const TTcpReading reading = watch->Look(delivery->HandedCount(), closing);
+    const TTcpReading reading = watch->Look(delivery->HandedCount(), closing, peerClosed);
     delivery->Read(reading, Now());
     Publish();
     if (reading.side == TSendSide::Gone) Fail(ResetFailure(address, *delivery));
@@ -210,11 +210,10 @@ struct TNetworkSink::TConnection final : TPrinterChannel {
   void Finish() override {
     if (shutdown(socket.Get(), SD_SEND) != 0) Broken(WSAGetLastError());
     const ULONGLONG began = Now();
-    // The first look at once (a quick printer has acknowledged the end by then, and a look at the
-    // connections' table costs less before the printer's close turns it to TIME-WAIT), the next
-    // ones after pauses that grow to a slice, and one at once when the printer closes its side;
-    // none once it has every byte.
-    ULONGLONG allTakenAt = 0, nextLook = began;
+    // The first look after a short pause (a printer near by has acknowledged the end by then, and
+    // one that closes at once has done so), the next ones after pauses that grow to a slice, one
+    // at once when the printer closes its side, and none once it has every byte.
+    ULONGLONG allTakenAt = 0, nextLook = began + kFirstLookPauseMs;
     unsigned long pause = kFirstLookPauseMs;
     bool wasClosed = false;
     for (;;) {

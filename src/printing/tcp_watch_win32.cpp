@@ -123,7 +123,8 @@ bool SameIpv6(const sockaddr_in6& l, const sockaddr_in6& r, const void* localAdd
 // table of connections (no listeners) first, and the whole table only when it is not there: under
 // Wine the whole one costs more with every connection in TIME-WAIT (one per print, for a minute;
 // 2,000 rows take 30 to 60 ms), and the connections' one, which leaves TIME-WAIT out, a few ms.
-TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote, DWORD& state) {
+// Where TIME-WAIT is likely (both sides closed), the whole table at once.
+TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote, bool timeWaitLikely, DWORD& state) {
   const auto extended = Iphlpapi().GetExtendedTcpTable;
   if (local.ss_family == AF_INET) {
     const auto& l = reinterpret_cast<const sockaddr_in&>(local);
@@ -136,8 +137,10 @@ TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote
         return extended ? extended(table, size, FALSE, AF_INET, kind, 0) : ULONG{ERROR_NOT_SUPPORTED};
       };
     };
-    const TListed listed = FindInTable<MIB_TCPTABLE>(read(TCP_TABLE_BASIC_CONNECTIONS), matches, state);
-    if (listed == TListed::Yes) return listed;
+    if (!timeWaitLikely) {
+      const TListed listed = FindInTable<MIB_TCPTABLE>(read(TCP_TABLE_BASIC_CONNECTIONS), matches, state);
+      if (listed == TListed::Yes) return listed;
+    }
     return FindInTable<MIB_TCPTABLE>(read(TCP_TABLE_BASIC_ALL), matches, state);
   }
   if (local.ss_family == AF_INET6) {
@@ -169,7 +172,7 @@ TTcpWatch::TTcpWatch(SOCKET s) : socket_(s) {
   counts_ = ReadTcpInfo(s, info);
 }
 
-TTcpReading TTcpWatch::Look(std::uint64_t handed, bool closing) {
+TTcpReading TTcpWatch::Look(std::uint64_t handed, bool closing, bool peerClosed) {
   TTcpReading reading;
   TTcpInfoV0 info{};
   if (counts_ && ReadTcpInfo(socket_, info)) {
@@ -179,7 +182,7 @@ TTcpReading TTcpWatch::Look(std::uint64_t handed, bool closing) {
     reading.unacknowledged = handed - std::min(acknowledged, handed);
   } else if (closing) {
     DWORD state = 0;
-    switch (TableState(local_, remote_, state)) {
+    switch (TableState(local_, remote_, peerClosed, state)) {
       case TListed::Yes:
         listed_ = true;
         reading.side = SideOfTableState(state);
