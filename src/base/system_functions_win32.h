@@ -25,7 +25,7 @@ namespace vantrelo {
   F(GetPrinterDriverW) F(StartDocPrinterW) F(StartPagePrinter) F(WritePrinter) F(EndPagePrinter)         \
   F(EndDocPrinter) F(AbortPrinter) F(GetJobW) F(EnumJobsW)     \
   F(XcvDataW)
-#define VANTRELO_IPHLPAPI_FUNCTIONS(F) F(GetTcpTable) F(GetTcp6Table)
+#define VANTRELO_IPHLPAPI_FUNCTIONS(F) F(GetExtendedTcpTable) F(GetTcp6Table)
 #define VANTRELO_NTDLL_FUNCTIONS(F) F(NtQueryVolumeInformationFile) F(NtQueryInformationFile)
 #define VANTRELO_USER32_FUNCTIONS(F)                                                                 \
   F(GetDpiForSystem) F(GetDpiForWindow) F(AdjustWindowRectExForDpi) F(SystemParametersInfoForDpi) \

@@ -76,10 +76,24 @@ DWORD WINAPI RunHostLookUp(void* parameter) {
   return 0;
 }
 
+// The address itself when the host is a numeric address: no resolver, no thread (a thread costs
+// milliseconds under Wine, and a hot folder connects for every file).
+bool NumericAddress(const TPrinterAddress& address, std::vector<TEndpoint>& endpoints) {
+  const ADDRINFOW hints = StreamHints(AI_NUMERICHOST);
+  ADDRINFOW* found = nullptr;
+  if (GetAddrInfoW(Wide(address.host).c_str(), std::to_wstring(address.port).c_str(), &hints, &found) != 0)
+    return false;
+  const TAddrInfo owner(found);
+  const std::size_t before = endpoints.size();
+  AddEndpoints(found, endpoints);
+  return endpoints.size() > before;
+}
+
 // Looks the host up, giving up after `ms`; a look-up given up goes on in the background and its
 // result is then dropped. (It calls no socket function: the resolver alone.)
 int LookUpHost(const TPrinterAddress& address, unsigned long ms, const TPrintControl& control,
                std::vector<TEndpoint>& endpoints) {
+  if (NumericAddress(address, endpoints)) return 0;
   auto lookup = std::make_shared<THostLookUp>();
   lookup->host = Wide(address.host);
   lookup->port = std::to_wstring(address.port);
@@ -103,13 +117,7 @@ int LookUpHost(const TPrinterAddress& address, unsigned long ms, const TPrintCon
 
 // The numeric addresses a test's look-up gives.
 void NumericEndpoints(const std::vector<TPrinterAddress>& addresses, std::vector<TEndpoint>& endpoints) {
-  const ADDRINFOW hints = StreamHints(AI_NUMERICHOST);
-  for (const TPrinterAddress& a : addresses) {
-    ADDRINFOW* found = nullptr;
-    if (GetAddrInfoW(Wide(a.host).c_str(), std::to_wstring(a.port).c_str(), &hints, &found) != 0) continue;
-    const TAddrInfo owner(found);
-    AddEndpoints(found, endpoints);
-  }
+  for (const TPrinterAddress& a : addresses) NumericAddress(a, endpoints);
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ constexpr int kSmallSendBuffer = 64 * 1024;
 // the size above would hide two minutes of such a printer's reading).
 constexpr int kTailSendBuffer = 8 * 1024;
 
+// The first look at the connection after the job's end comes this much later, and each further one
+// twice as late, up to a slice: a printer on the loopback or a near network acknowledges the end
+// within a millisecond or two; one far away is not looked at in vain often.
+constexpr unsigned long kFirstLookPauseMs = 2;
+
 // At most this much of what the printer sends back is read at a time.
 constexpr int kDrainLimit = 1024 * 1024;
 
@@ -61,7 +66,7 @@ struct TNetworkSink::TConnection final : TPrinterChannel {
 
   // Reads what the system says of the connection.
   void Observe(bool closing) {
-    const TTcpReading reading = watch->Look(delivery->HandedCount(), closing);
+    const TTcpReading reading = watch->Look(delivery->HandedCount(), closing, peerClosed);
     delivery->Read(reading, Now());
     Publish();
     if (reading.side == TSendSide::Gone) Fail(ResetFailure(address, *delivery));
@@ -102,17 +107,17 @@ struct TNetworkSink::TConnection final : TPrinterChannel {
     }
   }
 
-  // Waits one slice for `events` and handles what came: a reset fails the print, what the printer
-  // sent is read. The socket is polled alone (see Connect). Gives the events that came.
-  SHORT PollOnce(SHORT events) {
+  // Waits at most `ms` (a slice) for `events` and handles what came: a reset fails the print, what
+  // the printer sent is read. The socket is polled alone (see Connect). Gives the events that came.
+  SHORT PollOnce(SHORT events, unsigned long ms = kSliceMs) {
     const bool closedBefore = peerClosed;
     if (peerClosed) events &= ~POLLRDNORM;
     if (events == 0) {
-      control.Wait(std::chrono::milliseconds(kSliceMs));
+      control.Wait(std::chrono::milliseconds(ms));
       return 0;
     }
     WSAPOLLFD polled{socket.Get(), events, 0};
-    const int ready = WSAPoll(&polled, 1, static_cast<INT>(kSliceMs));
+    const int ready = WSAPoll(&polled, 1, static_cast<INT>(ms));
     if (ready < 0) Broken(WSAGetLastError());
     if (ready == 0) return 0;
     if (polled.revents & (POLLERR | POLLNVAL)) {
@@ -122,7 +127,7 @@ struct TNetworkSink::TConnection final : TPrinterChannel {
     }
     if (!peerClosed && (polled.revents & (POLLRDNORM | POLLHUP))) Drain();
     // The printer had closed its side: nothing more comes to read, and the poll answers at once.
-    if (closedBefore && !(polled.revents & POLLWRNORM)) control.Wait(std::chrono::milliseconds(kSliceMs));
+    if (closedBefore && !(polled.revents & POLLWRNORM)) control.Wait(std::chrono::milliseconds(ms));
     return polled.revents;
   }
 
@@ -205,15 +210,17 @@ struct TNetworkSink::TConnection final : TPrinterChannel {
   void Finish() override {
     if (shutdown(socket.Get(), SD_SEND) != 0) Broken(WSAGetLastError());
     const ULONGLONG began = Now();
-    ULONGLONG allTakenAt = 0, looked = began;
+    // The first look after a short pause (a printer near by has acknowledged the end by then, and
+    // one that closes at once has done so), the next ones after pauses that grow to a slice, one
+    // at once when the printer closes its side, and none once it has every byte.
+    ULONGLONG allTakenAt = 0, nextLook = began + kFirstLookPauseMs;
+    unsigned long pause = kFirstLookPauseMs;
     bool wasClosed = false;
     for (;;) {
-      // A look at the connection (the TCP table costs milliseconds) once a slice, the first after
-      // one (most printers close their side at once), and at once when the printer closes its
-      // side; none once it has every byte.
-      if (!delivery->AllTaken() && (Now() - looked >= kSliceMs || peerClosed != wasClosed)) {
+      if (!delivery->AllTaken() && (Now() >= nextLook || peerClosed != wasClosed)) {
         Observe(true);
-        looked = Now();
+        nextLook = Now() + pause;
+        pause = std::min(2 * pause, kSliceMs);
         wasClosed = peerClosed;
       }
       const ULONGLONG now = Now();
@@ -232,7 +239,8 @@ struct TNetworkSink::TConnection final : TPrinterChannel {
         CheckStall();
         control.ThrowIfCancelled();
       }
-      PollOnce(POLLRDNORM);
+      const ULONGLONG untilLook = delivery->AllTaken() ? kSliceMs : nextLook > now ? nextLook - now : 0;
+      PollOnce(POLLRDNORM, static_cast<unsigned long>(std::min<ULONGLONG>(untilLook, kSliceMs)));
     }
   }
 };

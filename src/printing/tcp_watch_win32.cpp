@@ -76,19 +76,26 @@ enum class TListed { Failed, No, Yes };
 DWORD RowState(const MIB_TCPROW& row) { return row.dwState; }
 DWORD RowState(const MIB_TCP6ROW& row) { return static_cast<DWORD>(row.State); }
 
-// The state of the connection from `local` to `remote` in the system's TCP table.
-template <typename TTable, typename TFunction, typename TMatch>
-TListed FindInTable(TFunction get, TMatch matches, DWORD& state) {
-  if (!get) return TListed::Failed;
-  ULONG size = 0;
+// The size the last read of a whole table needed on this thread: the next read starts with room
+// for it, so that a look is one call, not a call for the size and then one for the table.
+thread_local ULONG lastTableSize = 0;
+
+// Reads a TCP table with `read(buffer, size)` and gives the state of the row that `matches`.
+template <typename TTable, typename TRead, typename TMatch>
+TListed FindInTable(TRead read, TMatch matches, DWORD& state) {
+  // Room for a few hundred rows to begin with (the connections alone are few).
+  ULONG size = std::max<ULONG>(lastTableSize, 16 * 1024);
   std::vector<unsigned long long> buffer;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const ULONG result = get(buffer.empty() ? nullptr : reinterpret_cast<TTable*>(buffer.data()), &size, FALSE);
+    buffer.assign(size / sizeof(unsigned long long) + 1, 0);
+    size = static_cast<ULONG>(buffer.size() * sizeof(unsigned long long));
+    const ULONG result = read(buffer.data(), &size);
     if (result == ERROR_INSUFFICIENT_BUFFER) {
-      buffer.assign(size / sizeof(unsigned long long) + 1, 0);
+      size += size / 4;  // it may grow before the next call
+      lastTableSize = size;
       continue;
     }
-    if (result != NO_ERROR || buffer.empty()) return TListed::Failed;
+    if (result != NO_ERROR) return TListed::Failed;
     const TTable* table = reinterpret_cast<const TTable*>(buffer.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i)
       if (matches(table->table[i])) {
@@ -100,33 +107,56 @@ TListed FindInTable(TFunction get, TMatch matches, DWORD& state) {
   return TListed::Failed;
 }
 
-TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote, DWORD& state) {
+bool SameIpv4(const sockaddr_in& l, const sockaddr_in& r, DWORD localAddr, DWORD localPort, DWORD remoteAddr,
+              DWORD remotePort) {
+  return localAddr == l.sin_addr.s_addr && (localPort & 0xFFFF) == l.sin_port && remoteAddr == r.sin_addr.s_addr &&
+         (remotePort & 0xFFFF) == r.sin_port;
+}
+
+bool SameIpv6(const sockaddr_in6& l, const sockaddr_in6& r, const void* localAddr, DWORD localPort,
+              const void* remoteAddr, DWORD remotePort) {
+  return std::memcmp(localAddr, &l.sin6_addr, sizeof l.sin6_addr) == 0 && (localPort & 0xFFFF) == l.sin6_port &&
+         std::memcmp(remoteAddr, &r.sin6_addr, sizeof r.sin6_addr) == 0 && (remotePort & 0xFFFF) == r.sin6_port;
+}
+
+// The state of the connection from `local` to `remote` in the system's TCP table. For IPv4 the
+// table of connections (no listeners) first, and the whole table only when it is not there: under
+// Wine the whole one costs more with every connection in TIME-WAIT (one per print, for a minute;
+// 2,000 rows take 30 to 60 ms), and the connections' one, which leaves TIME-WAIT out, a few ms.
+// Where TIME-WAIT is likely (both sides closed), the whole table at once.
+TListed TableState(const sockaddr_storage& local, const sockaddr_storage& remote, bool timeWaitLikely, DWORD& state) {
+  const auto extended = Iphlpapi().GetExtendedTcpTable;
   if (local.ss_family == AF_INET) {
     const auto& l = reinterpret_cast<const sockaddr_in&>(local);
     const auto& r = reinterpret_cast<const sockaddr_in&>(remote);
-    return FindInTable<MIB_TCPTABLE>(
-        Iphlpapi().GetTcpTable,
-        [&](const MIB_TCPROW& row) {
-          return row.dwLocalAddr == l.sin_addr.s_addr && (row.dwLocalPort & 0xFFFF) == l.sin_port &&
-                 row.dwRemoteAddr == r.sin_addr.s_addr && (row.dwRemotePort & 0xFFFF) == r.sin_port;
-        },
-        state);
+    const auto matches = [&](const MIB_TCPROW& row) {
+      return SameIpv4(l, r, row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr, row.dwRemotePort);
+    };
+    const auto read = [&](TCP_TABLE_CLASS kind) {
+      return [&, kind](void* table, ULONG* size) {
+        return extended ? extended(table, size, FALSE, AF_INET, kind, 0) : ULONG{ERROR_NOT_SUPPORTED};
+      };
+    };
+    if (!timeWaitLikely) {
+      const TListed listed = FindInTable<MIB_TCPTABLE>(read(TCP_TABLE_BASIC_CONNECTIONS), matches, state);
+      if (listed == TListed::Yes) return listed;
+    }
+    return FindInTable<MIB_TCPTABLE>(read(TCP_TABLE_BASIC_ALL), matches, state);
   }
   if (local.ss_family == AF_INET6) {
     const auto& l = reinterpret_cast<const sockaddr_in6&>(local);
     const auto& r = reinterpret_cast<const sockaddr_in6&>(remote);
-    DWORD found = 0;
-    const TListed listed = FindInTable<MIB_TCP6TABLE>(
-        Iphlpapi().GetTcp6Table,
-        [&](const MIB_TCP6ROW& row) {
-          return std::memcmp(&row.LocalAddr, &l.sin6_addr, sizeof l.sin6_addr) == 0 &&
-                 (row.dwLocalPort & 0xFFFF) == l.sin6_port &&
-                 std::memcmp(&row.RemoteAddr, &r.sin6_addr, sizeof r.sin6_addr) == 0 &&
-                 (row.dwRemotePort & 0xFFFF) == r.sin6_port;
+    // No table of IPv6 connections alone without each row's process, which Wine finds by reading
+    // every process's handles, row by row: the whole table it is.
+    const auto all = Iphlpapi().GetTcp6Table;
+    return FindInTable<MIB_TCP6TABLE>(
+        [&](void* table, ULONG* size) {
+          return all ? all(static_cast<MIB_TCP6TABLE*>(table), size, FALSE) : ULONG{ERROR_NOT_SUPPORTED};
         },
-        found);
-    state = found;
-    return listed;
+        [&](const MIB_TCP6ROW& row) {
+          return SameIpv6(l, r, &row.LocalAddr, row.dwLocalPort, &row.RemoteAddr, row.dwRemotePort);
+        },
+        state);
   }
   return TListed::Failed;
 }
@@ -142,7 +172,7 @@ TTcpWatch::TTcpWatch(SOCKET s) : socket_(s) {
   counts_ = ReadTcpInfo(s, info);
 }
 
-TTcpReading TTcpWatch::Look(std::uint64_t handed, bool closing) {
+TTcpReading TTcpWatch::Look(std::uint64_t handed, bool closing, bool peerClosed) {
   TTcpReading reading;
   TTcpInfoV0 info{};
   if (counts_ && ReadTcpInfo(socket_, info)) {
@@ -152,7 +182,7 @@ TTcpReading TTcpWatch::Look(std::uint64_t handed, bool closing) {
     reading.unacknowledged = handed - std::min(acknowledged, handed);
   } else if (closing) {
     DWORD state = 0;
-    switch (TableState(local_, remote_, state)) {
+    switch (TableState(local_, remote_, peerClosed, state)) {
       case TListed::Yes:
         listed_ = true;
         reading.side = SideOfTableState(state);

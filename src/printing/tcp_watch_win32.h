@@ -20,8 +20,9 @@ class TTcpWatch {
   // The connection has been seen in the system's TCP table.
   bool Listed() const { return listed_; }
   // One look at the connection, of which `handed` bytes were given to the system. The TCP table is
-  // read only when `closing` (our side closed): before that its state tells nothing new.
-  TTcpReading Look(std::uint64_t handed, bool closing);
+  // read only when `closing` (our side closed): before that its state tells nothing new. Once the
+  // printer has closed its side too (`peerClosed`), the connection is most likely in TIME-WAIT.
+  TTcpReading Look(std::uint64_t handed, bool closing, bool peerClosed = false);
 
  private:
   SOCKET socket_;

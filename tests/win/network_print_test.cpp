@@ -350,10 +350,12 @@ TEST(NetworkPrint, ARefusedConnectionOrAnUnknownHostNamesTheAddress) {
 
 // Prints on many threads at once, each looking its host up on a thread of its own, while the
 // test makes threads too: every thread runs its own work, once (a look-up's thread once took
-// over the next thread made, which then ran twice and was freed under itself).
+// over the next thread made, which then ran twice and was freed under itself). The host is a
+// name: a numeric address is used as it is, with no look-up.
 TEST(NetworkPrint, LookUpsOnThreadsOfTheirOwnNeverTakeOverAnotherThread) {
   TStandInPrinter closed;
   closed.StopListening();  // refused at once: the look-up is most of each print
+  const TPrinterAddress byName{"localhost", closed.Address().port};
   constexpr int kThreads = 400;
   std::vector<std::atomic<int>> runs(kThreads);
   std::vector<std::string> results(kThreads);
@@ -362,7 +364,7 @@ TEST(NetworkPrint, LookUpsOnThreadsOfTheirOwnNeverTakeOverAnotherThread) {
     for (int k = round; k < round + 8; ++k)
       threads.emplace_back([&, k] {
         runs[k].fetch_add(1);
-        results[k] = Failure(closed.Address(), "x", Quick());
+        results[k] = Failure(byName, "x", Quick());
       });
   }
   for (int k = 0; k < kThreads; ++k) {
