@@ -14,17 +14,13 @@ namespace vantrelo {
 
 int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   const std::string file = args.OptionValue('f');
-  std::optional<TConfirmRequest> confirm;
-  if (std::string value; args.GetLongOption("confirm", value)) {
-    const TResult<std::chrono::seconds> time = ParseConfirmTime(value);
-    if (!time) {
-      ConsoleWriteLine(time.Error().text + " Nothing was printed.");
-      return kExitPrintFailed;
-    }
-    confirm.emplace();
-    confirm->time = time.Value();
-    confirm->onWait = [](const std::string& line) { ConsoleWriteLine(line); };
+  const TResult<std::optional<TConfirmRequest>> confirmOption =
+      ConfirmRequestOf(args, [](const std::string& line) { ConsoleWriteLine(line); });
+  if (!confirmOption) {
+    ConsoleWriteLine(confirmOption.Error().text);
+    return kExitPrintFailed;
   }
+  std::optional<TConfirmRequest> confirm = confirmOption.Value();
   if (file.empty() || !FileExists(file)) {
     ConsoleWriteLine("The specified file does not exist!");
     return kExitFileMissing;

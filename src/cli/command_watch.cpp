@@ -49,17 +49,13 @@ int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::str
     ConsoleWriteLine(watchable.Error().text);
     return kExitFileMissing;
   }
-  std::optional<TConfirmRequest> confirm;
-  if (std::string value; args.GetLongOption("confirm", value)) {
-    const TResult<std::chrono::seconds> time = ParseConfirmTime(value);
-    if (!time) {
-      ConsoleWriteLine(time.Error().text + " Nothing was printed.");
-      return kExitPrintFailed;
-    }
-    confirm.emplace();
-    confirm->time = time.Value();
-    confirm->onWait = [](const std::string& line) { ConsoleWriteLine(line); };
+  const TResult<std::optional<TConfirmRequest>> confirmOption =
+      ConfirmRequestOf(args, [](const std::string& line) { ConsoleWriteLine(line); });
+  if (!confirmOption) {
+    ConsoleWriteLine(confirmOption.Error().text);
+    return kExitPrintFailed;
   }
+  std::optional<TConfirmRequest> confirm = confirmOption.Value();
   const std::string settings = SettingsFileName(args.ParamStr(0));
   const std::string explicitName = Trim(args.OptionValue('p'));
   if (args.OptionGiven('p') && explicitName.empty()) {

@@ -18,4 +18,16 @@ TResult<std::chrono::seconds> ParseConfirmTime(std::string_view value) {
   return std::chrono::seconds(seconds);
 }
 
+TResult<std::optional<TConfirmRequest>> ConfirmRequestOf(const TArguments& args,
+                                                         std::function<void(const std::string&)> onWait) {
+  std::string value;
+  if (!args.GetLongOption("confirm", value)) return std::optional<TConfirmRequest>();
+  const TResult<std::chrono::seconds> time = ParseConfirmTime(value);
+  if (!time) return TError{time.Error().text + " Nothing was printed."};
+  TConfirmRequest request;
+  request.time = time.Value();
+  request.onWait = std::move(onWait);
+  return std::optional<TConfirmRequest>(std::move(request));
+}
+
 }  // namespace vantrelo
