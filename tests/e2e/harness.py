@@ -887,9 +887,19 @@ class Sandbox:
         self._background.append(b)
         return b
 
-    def window(self, timeout=10000, caption=CAPTION):
-        """Waits for this copy's main window and describes it."""
-        return driver("wait", caption=caption, exe=self.win_exe, timeout=timeout)[0]
+    def window(self, timeout=30000, caption=CAPTION):
+        """Waits for this copy's main window and describes it. The bound is generous: on a busy
+        machine Wine's first start of a new copy can take several seconds. When no window comes,
+        the failure says what became of the programs started and which windows the copy has."""
+        try:
+            return driver("wait", caption=caption, exe=self.win_exe, timeout=timeout)[0]
+        except DriverError as e:
+            programs = ["%s: %s, output %r" % (b.args, "running" if b.proc.poll() is None else
+                                               "ended with %s" % b.proc.returncode, b.stdout()[-400:])
+                        for b in self._background]
+            windows = driver("windows", check=False, exe=self.win_exe, hidden=True)
+            raise AssertionError("no window %r of %s within %d ms (%s); programs: %s; its windows: %s"
+                                 % (caption, self.win_exe, timeout, e, programs or "none", windows)) from None
 
     def cleanup(self):
         for b in self._background:
