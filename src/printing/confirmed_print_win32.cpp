@@ -111,7 +111,7 @@ void ConfirmAgain(TPrinter& printer, const TPrintTarget& target, const TPrintCon
     const TResult<std::optional<TPrinterAddress>> port = printer.PortAddress(target.name);
     if (!port || !port.Value())
       throw ENotConfirmed("the spooler has handed the job to the printer, which can no longer be asked whether it "
-                          "printed it: its port gives no network address to ask it at." +
+                          "printed it: its port gives no network address to ask it at" +
                           std::string(kAgain));
     address = *port.Value();
   }

@@ -7,6 +7,8 @@
 
 #include "base/paths.h"
 #include "base/system_error.h"
+#include "printing/confirm.h"
+#include "printing/confirmed_print.h"
 #include "printing/print_file_win32.h"
 #include "printing_fixture.h"
 
@@ -373,6 +375,24 @@ TEST_F(RawPrint, FilesOfTwoGibibytesAndMoreAreNeitherCutNorMiscounted) {
   EXPECT_EQ(std::count(spooler.Offered.begin(), spooler.Offered.end(), kPiece), static_cast<long>((size - 1) / kPiece));
   EXPECT_EQ(spooler.Offered.back(), 1u);
   EXPECT_EQ(spooler.Probes, (std::map<std::uint64_t, int>{{0, 'A'}, {last32, 'B'}, {size - 1, -1}}));
+}
+
+// A job the spooler has handed on, asked about again when its printer's port gives no address:
+// one sentence that says so and not to send it again.
+TEST_F(RawPrint, AskingAgainWithoutAnAddressSaysWhyInOneSentence) {
+  TConfirmTrace trace;
+  trace.handed = true;
+  TConfirmRequest request;
+  request.trace = &trace;
+  try {
+    ConfirmAgain(printer, TPrintTarget::Installed("Label1"), {nullptr, nullptr, &request});
+    FAIL() << "confirmed";
+  } catch (const ENotConfirmed& e) {
+    EXPECT_STREQ(e.what(),
+                 "the spooler has handed the job to the printer, which can no longer be asked whether it printed it: "
+                 "its port gives no network address to ask it at. Do not send it again.");
+  }
+  EXPECT_EQ(spooler.Documents.size(), 0u);
 }
 
 }  // namespace
