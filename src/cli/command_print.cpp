@@ -14,13 +14,12 @@ namespace vantrelo {
 
 int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   const std::string file = args.OptionValue('f');
-  const TResult<std::optional<TConfirmRequest>> confirmOption =
+  const TResult<std::optional<TConfirmRequest>> confirm =
       ConfirmRequestOf(args, [](const std::string& line) { ConsoleWriteLine(line); });
-  if (!confirmOption) {
-    ConsoleWriteLine(confirmOption.Error().text);
+  if (!confirm) {
+    ConsoleWriteLine(confirm.Error().text);
     return kExitPrintFailed;
   }
-  std::optional<TConfirmRequest> confirm = confirmOption.Value();
   if (file.empty() || !FileExists(file)) {
     ConsoleWriteLine("The specified file does not exist!");
     return kExitFileMissing;
@@ -40,7 +39,7 @@ int PrintFileCommand(const TArguments& args, TPrinter& printerObject) {
   }
   return StoppablePrint(
       printerObject, file, *target, [](const std::string& error) { ConsoleWriteLine("Could not print. Error: " + error); },
-      confirm ? &*confirm : nullptr, [](const std::string& reports) { ConsoleWriteLine("Not confirmed: " + reports); });
+      confirm.Value() ? &*confirm.Value() : nullptr, [](const std::string& reports) { ConsoleWriteLine("Not confirmed: " + reports); });
 }
 
 }  // namespace vantrelo

@@ -49,13 +49,12 @@ int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::str
     ConsoleWriteLine(watchable.Error().text);
     return kExitFileMissing;
   }
-  const TResult<std::optional<TConfirmRequest>> confirmOption =
+  const TResult<std::optional<TConfirmRequest>> confirm =
       ConfirmRequestOf(args, [](const std::string& line) { ConsoleWriteLine(line); });
-  if (!confirmOption) {
-    ConsoleWriteLine(confirmOption.Error().text);
+  if (!confirm) {
+    ConsoleWriteLine(confirm.Error().text);
     return kExitPrintFailed;
   }
-  std::optional<TConfirmRequest> confirm = confirmOption.Value();
   const std::string settings = SettingsFileName(args.ParamStr(0));
   const std::string explicitName = Trim(args.OptionValue('p'));
   if (args.OptionGiven('p') && explicitName.empty()) {
@@ -77,7 +76,7 @@ int WatchCommand(const TArguments& args, TPrinter& printerObject, const std::str
   options.say = [](const std::string& line) { ConsoleWriteLine(line); };
   options.stoppedInPrintExitCode = kExitPrintFailed;
   options.leftInPrintingExitCode = kExitWriteFailed;
-  options.confirm = confirm ? &*confirm : nullptr;
+  options.confirm = confirm.Value() ? &*confirm.Value() : nullptr;
   options.unconfirmedExitCode = kExitNotConfirmed;
   return WatchFolder(printerObject, options);
 }

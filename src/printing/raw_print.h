@@ -17,6 +17,10 @@ namespace vantrelo {
 std::unique_ptr<TPrintSink> OpenPrintSink(TPrinter& printer, const TPrintTarget& target, std::uint64_t size,
                                           const TPrintControl& control);
 
+// Sends `source` to `target` as one job through the print loop: followed until the printer confirms
+// it when `control.confirm` asks for that (PrintConfirmed), else done once the printer has it.
+void PrintSource(TPrinter& printer, TPrintSource& source, const TPrintTarget& target, const TPrintControl& control);
+
 // Opens the file and takes its size (TPrintFile: a missing, unreadable, empty or non-disk file
 // raises before any printer is touched), then sends exactly that many bytes through the print
 // loop to the sink for `target`. A read error, a printer that stops taking bytes ("Only N of M

@@ -15,6 +15,14 @@ std::unique_ptr<TPrintSink> OpenPrintSink(TPrinter& printer, const TPrintTarget&
   return std::make_unique<TSpoolerSink>(printer, target.name, size, control);
 }
 
+void PrintSource(TPrinter& printer, TPrintSource& source, const TPrintTarget& target, const TPrintControl& control) {
+  if (control.confirm) {
+    PrintConfirmed(printer, source, target, control);
+    return;
+  }
+  PumpPrint(source, [&] { return OpenPrintSink(printer, target, source.Size(), control); }, control);
+}
+
 void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTarget& target,
                   const TPrintControl& control) {
   std::optional<TPrintFile> file;
@@ -24,11 +32,7 @@ void PrintRawFile(TPrinter& printer, const std::string& fileName, const TPrintTa
     control.Failed(TPrintFailure::File);
     throw;
   }
-  if (control.confirm) {
-    PrintConfirmed(printer, *file, target, control);
-    return;
-  }
-  PumpPrint(*file, [&] { return OpenPrintSink(printer, target, file->Size(), control); }, control);
+  PrintSource(printer, *file, target, control);
 }
 
 }  // namespace vantrelo

@@ -6,7 +6,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "printing/confirmed_print.h"
 #include "printing/raw_print.h"
 
 namespace vantrelo {
@@ -59,11 +58,7 @@ void PrintClaimedFile(TPrinter& printer, const TClaimedFile& file, const TPrintT
     control.Failed(TPrintFailure::File);
     throw;
   }
-  if (control.confirm) {
-    PrintConfirmed(printer, *source, target, control);
-    return;
-  }
-  PumpPrint(*source, [&] { return OpenPrintSink(printer, target, source->Size(), control); }, control);
+  PrintSource(printer, *source, target, control);
 }
 
 }  // namespace vantrelo

@@ -385,31 +385,26 @@ void THotFolder::HandleFile(std::uint64_t place, const THotFolderPrinter& choice
   Failed(file, couldNot + ". Error: " + error);
 }
 
-void THotFolder::Printed(TClaimedFile& file, const std::string& line) {
-  const TResult<std::string> given = PutAsidePrinted(folders_, file, system_);
-  if (given) {
-    Say(line + StoredAs(kPrintedFolder, file.name, given.Value()));
-    return;
-  }
-  const std::string why = Sentence(given.Error().text);
-  Say(line + " It could not be moved to Printed\\: " + why +
-      " It stays in Printing\\, recorded as printed; no file is taken until it is moved (trying again in " +
-      Seconds(PrinterRetryDelay(1)) + ").");
-  KeepLeft(file, true, {}, why);
-  FolderBlocked();
+void THotFolder::Printed(TClaimedFile& file, const std::string& line) { SetAside(file, true, line); }
+
+void THotFolder::Failed(TClaimedFile& file, const std::string& note) { SetAside(file, false, note); }
+
+TResult<std::string> THotFolder::PutAside(TClaimedFile& file, bool printed, const std::string& note) {
+  return printed ? PutAsidePrinted(folders_, file, system_) : PutAsideFailed(folders_, file, note, system_);
 }
 
-void THotFolder::Failed(TClaimedFile& file, const std::string& note) {
-  const TResult<std::string> given = PutAsideFailed(folders_, file, note, system_);
+void THotFolder::SetAside(TClaimedFile& file, bool printed, const std::string& line) {
+  const std::string_view folder = printed ? kPrintedFolder : kFailedFolder;
+  const TResult<std::string> given = PutAside(file, printed, line);
   if (given) {
-    Say(note + StoredAs(kFailedFolder, file.name, given.Value()));
+    Say(line + StoredAs(folder, file.name, given.Value()));
     return;
   }
   const std::string why = Sentence(given.Error().text);
-  Say(note + " It could not be moved to Failed\\: " + why +
-      " It stays in Printing\\ with its reason; no file is taken until it is moved (trying again in " +
-      Seconds(PrinterRetryDelay(1)) + ").");
-  KeepLeft(file, false, note, why);
+  Say(line + " It could not be moved to " + std::string(folder) + "\\: " + why +
+      (printed ? " It stays in Printing\\, recorded as printed;" : " It stays in Printing\\ with its reason;") +
+      " no file is taken until it is moved (trying again in " + Seconds(PrinterRetryDelay(1)) + ").");
+  KeepLeft(file, printed, printed ? std::string() : line, why);
   FolderBlocked();
 }
 
@@ -430,8 +425,7 @@ void THotFolder::TryLeftAgain() {
       ++it;
       continue;
     }
-    const TResult<std::string> given = it->printed ? PutAsidePrinted(folders_, it->file, system_)
-                                                   : PutAsideFailed(folders_, it->file, it->note, system_);
+    const TResult<std::string> given = PutAside(it->file, it->printed, it->note);
     if (given) {
       const std::string_view folder = it->printed ? kPrintedFolder : kFailedFolder;
       Say(it->file.name + " is in " + std::string(folder) + "\\ now" +

@@ -68,14 +68,17 @@ class THotFolder {
   void ProcessQueue(HANDLE unwatch);
   void HandleFile(std::uint64_t place, const THotFolderPrinter& choice);
   void Refused(TArrivals::TEntry& entry, const std::string& why);
+  // Puts the file into Printed\ (saying `line`) or Failed\ (with `note` beside it, said too); one
+  // that cannot be moved is kept, and no other file is taken meanwhile.
   void Printed(TClaimedFile& file, const std::string& line);
   void Failed(TClaimedFile& file, const std::string& note);
+  void SetAside(TClaimedFile& file, bool printed, const std::string& line);
+  TResult<std::string> PutAside(TClaimedFile& file, bool printed, const std::string& note);
   void KeepLeft(TClaimedFile& file, bool printed, const std::string& note, const std::string& why);
   void TryLeftAgain();
   void Hold(TClaimedFile& file, const TPrintTarget& target, std::uint64_t sent, const std::string& why);
   void AskAgain();
   void LeaveUnconfirmed(TClaimedFile& file, const std::string& why);
-  void RelayUnwatch(HANDLE unwatch);
   void SayLeft();
   DWORD WaitTime() const;
   void ForcedStop();
