@@ -66,6 +66,9 @@ class HotFolder(harness.TestCase):
         data = b"\x5a" * 600000  # thirty seconds at that rate
         os.rename(self.box.write("slow.prn", data), os.path.join(folder, "slow.prn"))
         self.assertTrue(printer.connected.wait(10))
+        # Part of the file is at the printer: the connection alone is not yet a print begun (a file
+        # stopped before its first byte goes back into the folder).
+        self.assertTrue(harness.poll(lambda: len(printer.received) > 0), "nothing reached the printer")
         answer = harness.driver("send", hwnd=watch["hwnd"], hidden=True, msg=WM_QUERYENDSESSION, lparam=ENDSESSION_LOGOFF)
         self.assertEqual(answer[0]["result"], 1, "a hidden window asked Windows to wait")
         # The watcher stops within the few seconds Windows gives: the print stops at its next piece, and
